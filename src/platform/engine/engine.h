@@ -1,0 +1,126 @@
+// The embedded SQL Server engine: runs Transact-SQL batches on SQLite database files.
+//
+// This header is the engine's whole public surface; only the ADO layer includes it. Nothing of
+// SQLite shows through it.
+//
+// A "server" is a directory; a "database" (catalog) is the file <catalog>.sqlite in it. A
+// Database is one physical connection to one catalog; a Session is one logical connection (what
+// an ADO Connection holds). Several sessions may share one Database: they then see each other's
+// uncommitted writes and commit or roll back together (this is how connections enlisted in one
+// host transaction behave). `#` temporary tables belong to the session that made them, even
+// when the Database is shared, and are dropped when the session is destroyed.
+//
+// Outside an explicit Begin() on its Database, every statement commits on its own. Two
+// processes that write the same catalog wait for each other (busy timeout) and never corrupt it.
+//
+// Errors are raised as engine::Error with SQL Server's native number (208 unknown object,
+// 207 unknown column, 102 syntax, 515 NULL into NOT NULL, 2627 duplicate key, 8152 text too
+// long, 512 subquery with several rows, 4060 cannot open database, ...), its SQL state and
+// its message text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/automation/variant.h"
+
+namespace engine {
+
+using automation::Variant;
+
+class Error : public std::runtime_error {
+ public:
+  Error(int32_t nativeError, std::string sqlState, const std::string& message, int severity = 16)
+      : std::runtime_error(message), nativeError_(nativeError), sqlState_(std::move(sqlState)),
+        severity_(severity) {}
+  int32_t NativeError() const { return nativeError_; }
+  const std::string& SqlState() const { return sqlState_; }
+  int Severity() const { return severity_; }
+
+ private:
+  int32_t nativeError_;
+  std::string sqlState_;
+  int severity_;
+};
+
+// Where a catalog lives. `server` is the connection string's Data Source: a directory path, or
+// a bare name looked up under the data root (setting GLIMPORT_DATA_ROOT, default "./data").
+struct Target {
+  std::string server;
+  std::string catalog;
+};
+
+// The directory that a Data Source names.
+std::string ResolveServerDirectory(const std::string& server);
+// The file of a catalog.
+std::string CatalogPath(const Target& target);
+// Makes a new, empty catalog; raises 1801 when it exists already. Creates the server directory.
+void CreateCatalog(const Target& target);
+bool CatalogExists(const Target& target);
+
+// Column types as ADO type codes (adInteger 3, adVarChar 200, ...), so that the ADO layer can
+// describe fields without knowing SQL types.
+struct Column {
+  std::string name;
+  int32_t adoType = 12;      // adVariant when unknown
+  int32_t definedSize = 0;   // characters for texts, bytes for binaries, 0 otherwise
+};
+
+struct ResultSet {
+  std::vector<Column> columns;
+  std::vector<std::vector<Variant>> rows;
+};
+
+enum class Direction { Input = 1, Output = 2, InputOutput = 3, ReturnValue = 4 };
+
+// A bound parameter. `value` already has the type the ADO layer decided (it converts and checks
+// sizes); output and in/out parameters receive their value back after the call.
+struct Param {
+  Variant value;
+  Direction direction = Direction::Input;
+  std::string name;  // used by procedure calls; empty for positional `?` markers
+};
+
+struct Result {
+  std::vector<ResultSet> resultSets;   // one per row-returning statement, in order
+  int64_t rowsAffected = -1;           // of the last row-changing statement, -1 when none
+  Variant returnValue;                 // procedures: the RETURN value
+};
+
+// One physical connection to one catalog. Thread-compatible: use from one thread at a time.
+class Database {
+ public:
+  // Raises 4060 ("Cannot open database ...") when the catalog does not exist.
+  static std::shared_ptr<Database> Open(const Target& target);
+  virtual ~Database() = default;
+
+  // Explicit transaction around everything run on this Database until Commit or Rollback.
+  virtual void Begin() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  virtual bool InTransaction() const = 0;
+  virtual const Target& GetTarget() const = 0;
+};
+
+// One logical connection. Thread-compatible.
+class Session {
+ public:
+  // A session on a Database of its own (autocommit), or on a shared one.
+  static std::unique_ptr<Session> Open(const Target& target);
+  static std::unique_ptr<Session> Open(std::shared_ptr<Database> database);
+  virtual ~Session() = default;
+
+  // Runs a batch. `?` markers are numbered across the whole batch, including both branches of
+  // an IF, in the order they appear in the text; params[i] binds the i-th marker.
+  virtual Result Execute(std::string_view batch, std::vector<Param>& params) = 0;
+  // Calls a stored procedure by name with named or positional parameters.
+  virtual Result ExecuteProcedure(std::string_view name, std::vector<Param>& params) = 0;
+
+  virtual Database& GetDatabase() = 0;
+};
+
+}  // namespace engine
