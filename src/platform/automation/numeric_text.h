@@ -1,0 +1,44 @@
+// Numbers as text: the exact decimal reading of numeric text and the printed form of binary
+// floating-point numbers. Used by Variant and Currency; not part of the components' surface.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace automation::internal {
+
+// A 128-bit integer for exact intermediate results (a compiler extension, hence the marker).
+__extension__ typedef __int128 Int128;
+
+// An exact decimal number: (-1)^negative * digits * 10^exponent. `digits` has no leading
+// zeros; it is empty for zero.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;
+};
+
+// Reads numeric text: blanks (space, tab) around, an optional sign, digits with an optional
+// point, an optional exponent ("1e3", "2.5E-2", "1d2"); or "&H" hexadecimal / "&O" octal
+// digits (non-negative, at most 64 bits). Returns nullopt for anything else, including "".
+std::optional<Decimal> ParseNumericText(std::string_view text);
+
+// The decimal times 10^scale, rounded half to even on its exact digits. Returns false when
+// the magnitude reaches 10^20 (beyond every 64-bit result).
+bool RoundDecimal(const Decimal& value, int scale, Int128& result);
+
+// The decimal value of a double in its shortest round-trip digits; nullopt for NaN/infinity.
+std::optional<Decimal> DecimalOfDouble(double value);
+std::optional<Decimal> DecimalOfFloat(float value);
+
+// The double nearest to the decimal; nullopt when it lies out of the double range.
+std::optional<double> DoubleOfDecimal(const Decimal& value);
+
+// Prints a number from its shortest digits the way the automation text conversion does:
+// plain decimal notation with a point, switching to "1.5E+20" / "1E-05" when the decimal
+// exponent is below -4 or reaches `precision` (15 for doubles, 7 for singles).
+std::string FormatDouble(double value);
+std::string FormatFloat(float value);
+
+}  // namespace automation::internal
