@@ -1,0 +1,59 @@
+// Command-line options shared by the glimport commands.
+//
+// ParseOptions accepts "--name value", "--name=value", the short forms listed by the command
+// (e.g. "-e TEXT") and flags; anything not starting with "-" is positional. Unknown options,
+// a missing value or a repeated option raise UsageError.
+//
+// The property string of a call is either given whole with --dsn, or built from
+//   --server DIR --database NAME [--user ID] [--language LANG]
+// as "ConnectString={Provider=SQLOLEDB.1;Data Source=DIR;Initial Catalog=NAME};
+// DBMS Name=Microsoft SQL Server;UserID=ID;UserName=LOGIN;LANGUAGE=LANG". Without --user the
+// UserID is the caller's own (the operating-system account as the security service maps it to
+// t_User; omitted when the account has no user row); LANG defaults to CHS.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimport {
+
+struct OptionSpec {
+  std::string name;        // long name without dashes, e.g. "server"
+  bool takesValue = true;  // false for flags
+  std::string shortName;   // e.g. "e" for -e, or empty
+};
+
+class ParsedOptions {
+ public:
+  bool Has(const std::string& name) const { return values_.count(name) != 0; }
+  std::optional<std::string> Get(const std::string& name) const;
+  std::string GetOr(const std::string& name, const std::string& fallback) const;
+  // The value of a required option; UsageError when absent.
+  std::string Require(const std::string& name) const;
+  const std::vector<std::string>& Positional() const { return positional_; }
+
+ private:
+  friend ParsedOptions ParseOptions(const std::vector<std::string>&,
+                                    const std::vector<OptionSpec>&);
+  std::map<std::string, std::string> values_;
+  std::vector<std::string> positional_;
+};
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args,
+                           const std::vector<OptionSpec>& specs);
+
+// The options that make a property string (dsn, server, database, user, language).
+std::vector<OptionSpec> DsnOptionSpecs();
+// Help lines describing those options.
+extern const char* const kDsnOptionsHelp;
+
+// The property string of the command line (see above). UsageError when neither --dsn nor both
+// --server and --database are given, or when --dsn is mixed with the others.
+std::string BuildDsn(const ParsedOptions& options);
+
+// The ADO connection string of --server/--database (for commands that need no property string).
+std::string EngineConnectString(const std::string& sServer, const std::string& sDatabase);
+
+}  // namespace glimport

@@ -1,0 +1,17 @@
+// Process set-up shared by the commands: component registration and error output.
+#pragma once
+
+#include "platform/automation/error.h"
+
+namespace glimport {
+
+// Registers the component and the family's stand-ins with the ProgID registry. Idempotent.
+void SetUpProcess();
+
+// Prints an error to stderr as
+//   glimport: error 0x80044010 (-2147205104)
+//     source: OPVGLImport.ImportData.SetConnect
+//     description: It must be Administrator to use this function.
+void PrintError(const automation::Error& e);
+
+}  // namespace glimport

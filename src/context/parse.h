@@ -1,0 +1,65 @@
+// CParse: the property string of a call, split into named values.
+//
+// A property string is a list of entries "key=value" separated by ";". A value that must hold
+// ";" is written in braces (ConnectString={Provider=...;Data Source=...}). Keys are matched
+// without regard to letter case; values keep their case. The grammar is deliberately loose,
+// because callers of the family build these strings by hand:
+//   - blanks (spaces only) around keys and values are trimmed;
+//   - an empty entry is not skipped: "A=1;;B=2" gives the key ";B";
+//   - an entry without "=" swallows the next key: "A=1;junk;B=2" gives the key "junk;B";
+//   - an empty key ends the parse (a trailing ";" or blanks end it normally);
+//   - a braced value runs to the first "}" (or to the end when there is none), and whatever
+//     stands between that "}" and the next ";" is dropped.
+// A key that occurs twice raises 457 (duplicate key) at that entry; what was added before it
+// stays, and PropsString holds the new string.
+//
+// A CParse is built once per public call and read-only afterwards. Destroying one unloads and
+// releases the message loader of its thread (see services/messages.h), so a loader lives for
+// about one call.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace opvgl {
+
+class CParse {
+ public:
+  CParse() = default;
+  ~CParse();
+  CParse(const CParse&) = delete;
+  CParse& operator=(const CParse&) = delete;
+
+  // Stores sToParse in PropsString and replaces the property table with the parsed entries.
+  // Returns True whenever it returns; raises 457 on a duplicate key.
+  bool ParseString(const std::string& sToParse);
+
+  // The value under sPropName (letter case ignored), or "" when absent. Never raises.
+  std::string GetProperty(const std::string& sPropName) const;
+
+  // The string as last passed to ParseString, unchanged.
+  const std::string& PropsString() const { return props_string_; }
+
+  // "UserID" as a 32-bit integer; raises 13 (type mismatch) when absent, empty or not numeric,
+  // 6 when out of range.
+  int32_t UserID() const;
+  std::string UserName() const { return GetProperty("UserName"); }
+  std::string ConDBMSVersion() const { return GetProperty("DBMS Version"); }
+  std::string ConStr() const { return GetProperty("ConnectString"); }
+  std::string ConDBMSName() const { return GetProperty("DBMS Name"); }
+  std::string SUBID() const { return GetProperty("SubID"); }
+  std::string LanguageID() const { return GetProperty("LANGUAGE"); }
+  // True when "AcctType" in upper case is "GY".
+  bool IsIndustry() const;
+
+ private:
+  struct CaseInsensitiveLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+
+  std::string props_string_;
+  std::map<std::string, std::string, CaseInsensitiveLess> properties_;
+};
+
+}  // namespace opvgl

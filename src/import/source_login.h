@@ -1,0 +1,26 @@
+// The login of the import source, and the import connection string built from it.
+//
+// The login name and password that open the source database are settings of the installation:
+// GLIMPORT_SOURCE_LOGIN and GLIMPORT_SOURCE_PASSWORD (environment), with the family's fixed
+// values as defaults. The string stored in the profile carries the login but never the
+// password; WithSourcePassword adds it when the string is about to be used. No routine here
+// logs or prints anything.
+#pragma once
+
+#include <string>
+
+namespace opvgl {
+
+std::string SourceLogin();
+std::string SourcePassword();
+
+// "Provider=SQLOLEDB.1;User ID=<login>;Data Source=<server>;Initial Catalog=<database>" with
+// both names trimmed of blanks; no password and no ";" at the end.
+std::string BuildStoredImportConnectString(const std::string& sServerName,
+                                           const std::string& sDataBaseName);
+
+// sStored with "Password=<password>;" put right behind its "User ID=...;" entry. A string
+// that already names a password, has no "User ID=" entry, or is empty comes back unchanged.
+std::string WithSourcePassword(const std::string& sStored);
+
+}  // namespace opvgl
