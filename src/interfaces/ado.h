@@ -88,6 +88,7 @@ inline constexpr int32_t kObjectClosed = 3704;                                  
 inline constexpr int32_t kNoCurrentRecord = 3021;                               // adErrNoCurrentRecord
 inline constexpr int32_t kParameterInvalid = static_cast<int32_t>(0x80040E21);  // DB_E_ERRORSOCCURRED
 inline constexpr int32_t kNoProvider = 3706;                                    // adErrProviderNotFound
+inline constexpr int32_t kConnectionInvalid = 3709;                             // adErrInvalidConnection
 inline constexpr const char* kProviderSource = "Microsoft OLE DB Provider for SQL Server";
 inline constexpr const char* kAdoSource = "ADODB";
 

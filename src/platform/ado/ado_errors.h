@@ -1,0 +1,21 @@
+// The errors the ADO layer raises itself, and the translation of engine errors into provider
+// errors.
+#pragma once
+
+#include <string>
+
+#include "interfaces/ado.h"
+#include "platform/engine/engine.h"
+
+namespace ado {
+
+[[noreturn]] void RaiseObjectClosed();       // 3704
+[[noreturn]] void RaiseNoCurrentRecord();    // 3021
+[[noreturn]] void RaiseItemNotFound();       // 3265
+[[noreturn]] void RaiseConnectionInvalid();  // 3709
+
+// The provider error item of an engine error: Number iHresult, Source kProviderSource,
+// Description the engine's message, NativeError and SQLState from the engine.
+ErrorItem ProviderErrorItem(const engine::Error& error, int32_t iHresult);
+
+}  // namespace ado

@@ -1,0 +1,103 @@
+#include "platform/ado/connection_string.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ado {
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+ConnectionString ConnectionString::Parse(const std::string& sText) {
+  ConnectionString result;
+  size_t i = 0;
+  const size_t n = sText.size();
+  while (i < n) {
+    // Key up to '='.
+    size_t eq = sText.find('=', i);
+    size_t semi = sText.find(';', i);
+    if (eq == std::string::npos || (semi != std::string::npos && semi < eq)) {
+      // An entry without '=': skip it.
+      if (semi == std::string::npos) break;
+      i = semi + 1;
+      continue;
+    }
+    std::string key = Lower(Trim(sText.substr(i, eq - i)));
+    i = eq + 1;
+    while (i < n && (sText[i] == ' ' || sText[i] == '\t')) ++i;
+    std::string value;
+    if (i < n && (sText[i] == '"' || sText[i] == '\'' || sText[i] == '{')) {
+      char close = sText[i] == '{' ? '}' : sText[i];
+      ++i;
+      while (i < n) {
+        if (sText[i] == close) {
+          if (i + 1 < n && sText[i + 1] == close) {
+            value += close;
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        value += sText[i++];
+      }
+      // Skip whatever follows up to the separator.
+      size_t next = sText.find(';', i);
+      i = next == std::string::npos ? n : next + 1;
+    } else {
+      size_t next = sText.find(';', i);
+      size_t end = next == std::string::npos ? n : next;
+      value = Trim(sText.substr(i, end - i));
+      i = next == std::string::npos ? n : next + 1;
+    }
+    if (!key.empty()) result.values_[key] = value;
+  }
+  return result;
+}
+
+std::optional<std::string> ConnectionString::Get(const std::string& sKey) const {
+  auto it = values_.find(Lower(sKey));
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string ConnectionString::GetAny(std::initializer_list<const char*> lKeys) const {
+  for (const char* key : lKeys) {
+    if (auto value = Get(key)) return *value;
+  }
+  return "";
+}
+
+bool IsEngineProvider(const std::string& sProvider) {
+  std::string p = Lower(Trim(sProvider));
+  return p.empty() || p == "sqloledb" || p == "sqloledb.1" || StartsWith(p, "sqlncli") ||
+         StartsWith(p, "msoledbsql");
+}
+
+EngineTarget ParseEngineTarget(const std::string& sConnectionString) {
+  ConnectionString parsed = ConnectionString::Parse(sConnectionString);
+  EngineTarget target;
+  target.sProvider = parsed.GetAny({"provider"});
+  target.sServer = parsed.GetAny({"data source", "server", "address", "addr"});
+  target.sCatalog = parsed.GetAny({"initial catalog", "database"});
+  return target;
+}
+
+}  // namespace ado

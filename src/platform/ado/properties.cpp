@@ -1,0 +1,41 @@
+// The provider properties collection of a connection.
+#include <strings.h>
+
+#include "interfaces/ado.h"
+
+namespace ado {
+namespace {
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+}  // namespace
+
+bool Properties::Contains(const std::string& name) const {
+  for (const auto& item : items_) {
+    if (SameName(item.first, name)) return true;
+  }
+  return false;
+}
+
+const Variant& Properties::Item(const std::string& name) const {
+  for (const auto& item : items_) {
+    if (SameName(item.first, name)) return item.second;
+  }
+  throw automation::Error(kItemNotFound, kAdoSource,
+                          "Item cannot be found in the collection corresponding to the requested "
+                          "name or ordinal.");
+}
+
+void Properties::Set(const std::string& name, Variant value) {
+  for (auto& item : items_) {
+    if (SameName(item.first, name)) {
+      item.second = std::move(value);
+      return;
+    }
+  }
+  items_.emplace_back(name, std::move(value));
+}
+
+}  // namespace ado

@@ -1,0 +1,275 @@
+#include "platform/ado/value_conversion.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace ado {
+namespace {
+
+[[noreturn]] void Fail(const std::string& sWhat, const ValueSpec& spec, const std::string& sWhy) {
+  std::string declared = AdoTypeName(spec.iType);
+  if (spec.iSize > 0) declared += "(" + std::to_string(spec.iSize) + ")";
+  throw automation::Error(kParameterInvalid, kProviderSource,
+                          sWhat + " (" + declared + "): " + sWhy);
+}
+
+// Runs an automation conversion and turns its failure into a parameter error.
+template <typename F>
+auto Convert(const std::string& sWhat, const ValueSpec& spec, F convert) -> decltype(convert()) {
+  try {
+    return convert();
+  } catch (const automation::Error& e) {
+    std::string why;
+    if (e.Number() == automation::kOverflow) {
+      why = "the value is out of the range of the type";
+    } else if (e.Number() == automation::kTypeMismatch) {
+      why = "the value cannot be converted to the type";
+    } else {
+      why = e.Description();
+    }
+    Fail(sWhat, spec, why);
+  }
+}
+
+// An exact decimal: sign, digits without point, and how many of them are decimals.
+struct Decimal {
+  bool bNegative = false;
+  std::string sDigits;  // at least one digit
+  int iScale = 0;
+};
+
+bool ParseDecimalText(const std::string& sText, Decimal& d) {
+  size_t i = 0, n = sText.size();
+  while (i < n && sText[i] == ' ') ++i;
+  while (n > i && sText[n - 1] == ' ') --n;
+  if (i < n && (sText[i] == '+' || sText[i] == '-')) d.bNegative = sText[i++] == '-';
+  bool anyDigit = false, point = false;
+  for (; i < n; ++i) {
+    char c = sText[i];
+    if (c >= '0' && c <= '9') {
+      d.sDigits += c;
+      if (point) ++d.iScale;
+      anyDigit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return anyDigit;
+}
+
+Decimal ToDecimal(const Variant& v, const std::string& sWhat, const ValueSpec& spec) {
+  Decimal d;
+  char buffer[64];
+  switch (v.Type()) {
+    case automation::VarType::Integer:
+    case automation::VarType::Long:
+    case automation::VarType::LongLong:
+    case automation::VarType::Boolean: {
+      int64_t i = Convert(sWhat, spec, [&] { return v.ToLongLong(); });
+      ParseDecimalText(std::to_string(i), d);
+      return d;
+    }
+    case automation::VarType::Currency:
+      ParseDecimalText(v.ToCurrency().ToString(), d);
+      return d;
+    case automation::VarType::Single:
+      std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(v.ToSingle()));
+      break;
+    case automation::VarType::String:
+      if (ParseDecimalText(v.ToString(), d)) return d;
+      d = Decimal();
+      std::snprintf(buffer, sizeof buffer, "%.15g",
+                    Convert(sWhat, spec, [&] { return v.ToDouble(); }));
+      break;
+    default:
+      std::snprintf(buffer, sizeof buffer, "%.15g",
+                    Convert(sWhat, spec, [&] { return v.ToDouble(); }));
+      break;
+  }
+  std::string text = buffer;
+  if (text.find_first_of("eE") != std::string::npos) {
+    // Expand the exponent form of very large or small doubles.
+    double value = std::strtod(buffer, nullptr);
+    if (!std::isfinite(value)) Fail(sWhat, spec, "the value is not a finite number");
+    std::snprintf(buffer, sizeof buffer, "%.20f", value);
+    text = buffer;
+  }
+  if (!ParseDecimalText(text, d)) Fail(sWhat, spec, "the value is not a number");
+  return d;
+}
+
+// Rounds half away from zero to `iScale` decimals.
+void RoundTo(Decimal& d, int iScale) {
+  if (d.iScale <= iScale) {
+    d.sDigits.append(static_cast<size_t>(iScale - d.iScale), '0');
+    d.iScale = iScale;
+    return;
+  }
+  size_t keep = d.sDigits.size() - static_cast<size_t>(d.iScale - iScale);
+  bool up = d.sDigits[keep] >= '5';
+  d.sDigits.resize(keep);
+  d.iScale = iScale;
+  if (d.sDigits.empty()) d.sDigits = "0";
+  if (up) {
+    int i = static_cast<int>(d.sDigits.size()) - 1;
+    while (i >= 0 && d.sDigits[i] == '9') d.sDigits[i--] = '0';
+    if (i < 0) {
+      d.sDigits.insert(d.sDigits.begin(), '1');
+    } else {
+      ++d.sDigits[i];
+    }
+  }
+}
+
+int IntegerDigits(const Decimal& d) {
+  int count = static_cast<int>(d.sDigits.size()) - d.iScale;
+  int lead = 0;
+  while (lead < count && d.sDigits[lead] == '0') ++lead;
+  return count - lead;
+}
+
+Variant DecimalValue(const Variant& v, const ValueSpec& spec, const std::string& sWhat) {
+  Decimal d = ToDecimal(v, sWhat, spec);
+  if (spec.iPrecision > 0) {
+    if (spec.iScale > spec.iPrecision) Fail(sWhat, spec, "the scale is larger than the precision");
+    RoundTo(d, spec.iScale);
+    int allowed = spec.iPrecision - spec.iScale;
+    if (IntegerDigits(d) > allowed) {
+      Fail(sWhat, spec,
+           "the value has more than " + std::to_string(allowed) + " digits before the point "
+           "(precision " + std::to_string(spec.iPrecision) + ", scale " +
+           std::to_string(spec.iScale) + ")");
+    }
+  } else if (spec.iScale > 0) {
+    RoundTo(d, spec.iScale);
+  }
+  std::string text = d.sDigits;
+  if (d.iScale > 0) text.insert(text.size() - static_cast<size_t>(d.iScale), ".");
+  if (d.bNegative) text.insert(text.begin(), '-');
+  // Drop trailing zero decimals to find how many decimals the value really needs.
+  int needed = d.iScale;
+  while (needed > 0 && d.sDigits[d.sDigits.size() - static_cast<size_t>(d.iScale - needed) - 1] == '0') {
+    --needed;
+  }
+  if (needed == 0 && IntegerDigits(d) <= 18) {
+    std::string whole = d.sDigits.substr(0, d.sDigits.size() - static_cast<size_t>(d.iScale));
+    int64_t i = whole.empty() ? 0 : std::stoll(whole);
+    if (spec.iScale == 0) return Variant(d.bNegative ? -i : i);
+  }
+  if (needed <= 4 && IntegerDigits(d) <= 14) {
+    return Variant(automation::Currency::FromString(text));
+  }
+  return Variant(std::strtod(text.c_str(), nullptr));
+}
+
+bool IsTextType(DataTypeEnum iType) {
+  switch (iType) {
+    case adBSTR:
+    case adChar:
+    case adWChar:
+    case adVarChar:
+    case adVarWChar:
+    case adLongVarChar:
+    case adLongVarWChar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+size_t CharacterCount(const std::string& sText) {
+  size_t count = 0;
+  for (unsigned char c : sText) {
+    if ((c & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+std::string AdoTypeName(DataTypeEnum iType) {
+  switch (iType) {
+    case adEmpty: return "adEmpty";
+    case adSmallInt: return "adSmallInt";
+    case adInteger: return "adInteger";
+    case adSingle: return "adSingle";
+    case adDouble: return "adDouble";
+    case adCurrency: return "adCurrency";
+    case adDate: return "adDate";
+    case adBSTR: return "adBSTR";
+    case adBoolean: return "adBoolean";
+    case adVariant: return "adVariant";
+    case adDecimal: return "adDecimal";
+    case adTinyInt: return "adTinyInt";
+    case adBigInt: return "adBigInt";
+    case adBinary: return "adBinary";
+    case adChar: return "adChar";
+    case adWChar: return "adWChar";
+    case adNumeric: return "adNumeric";
+    case adDBTimeStamp: return "adDBTimeStamp";
+    case adVarChar: return "adVarChar";
+    case adLongVarChar: return "adLongVarChar";
+    case adVarWChar: return "adVarWChar";
+    case adLongVarWChar: return "adLongVarWChar";
+    case adVarBinary: return "adVarBinary";
+  }
+  return std::to_string(static_cast<int32_t>(iType));
+}
+
+Variant ConvertToAdoType(const Variant& vValue, const ValueSpec& spec, const std::string& sWhat) {
+  if (vValue.IsNull() || vValue.IsEmpty()) return Variant::Null();
+  if (IsTextType(spec.iType)) {
+    std::string text = Convert(sWhat, spec, [&] { return vValue.ToString(); });
+    size_t count = CharacterCount(text);
+    if (spec.iSize > 0 && count > static_cast<size_t>(spec.iSize)) {
+      Fail(sWhat, spec,
+           "the text has " + std::to_string(count) + " characters, more than the declared size " +
+               std::to_string(spec.iSize));
+    }
+    return Variant(std::move(text));
+  }
+  switch (spec.iType) {
+    case adTinyInt: {
+      int32_t i = Convert(sWhat, spec, [&] { return vValue.ToLong(); });
+      if (i < -128 || i > 127) Fail(sWhat, spec, "the value is out of the range of the type");
+      return Variant(static_cast<int16_t>(i));
+    }
+    case adSmallInt:
+      return Variant(Convert(sWhat, spec, [&] { return vValue.ToInteger(); }));
+    case adInteger:
+      return Variant(Convert(sWhat, spec, [&] { return vValue.ToLong(); }));
+    case adBigInt:
+      return Variant(Convert(sWhat, spec, [&] { return vValue.ToLongLong(); }));
+    case adSingle:
+      return Variant(Convert(sWhat, spec, [&] { return vValue.ToSingle(); }));
+    case adDouble:
+      return Variant(Convert(sWhat, spec, [&] { return vValue.ToDouble(); }));
+    case adCurrency:
+      return Variant(Convert(sWhat, spec, [&] { return vValue.ToCurrency(); }));
+    case adBoolean:
+      return Variant(static_cast<int32_t>(Convert(sWhat, spec, [&] { return vValue.ToBool(); }) ? 1 : 0));
+    case adDate:
+    case adDBTimeStamp:
+      return Variant(Convert(sWhat, spec, [&] { return vValue.ToDate(); }));
+    case adBinary:
+    case adVarBinary: {
+      Variant::Bytes bytes = Convert(sWhat, spec, [&] { return vValue.ToBytes(); });
+      if (spec.iSize > 0 && bytes.size() > static_cast<size_t>(spec.iSize)) {
+        Fail(sWhat, spec,
+             "the value has " + std::to_string(bytes.size()) +
+                 " bytes, more than the declared size " + std::to_string(spec.iSize));
+      }
+      return Variant(std::move(bytes));
+    }
+    case adNumeric:
+    case adDecimal:
+      return DecimalValue(vValue, spec, sWhat);
+    default:
+      return vValue;
+  }
+}
+
+}  // namespace ado
