@@ -77,7 +77,6 @@ struct ImportRun {
   int32_t Year = 0;             // copy of Owner.CurYear taken when the loop starts
   int32_t Period = 0;           // copy of Owner.CurPeriod taken when the loop starts
   int32_t PreparerID = 0;       // the caller's user id (also stored in Owner.PreparerID)
-  std::string LanguageID;       // language of the call's property string (for LoadMessage)
   std::string ImportConnectString;   // the configured import source
   q9iexp::DataExportPtr Exporter;    // this run's export component (for ReturnID)
 
@@ -96,11 +95,11 @@ struct ImportRun {
   // The value of a source field on the current row (kItemNotFound when absent).
   const automation::Variant& Field(const std::string& sName) const { return Rows->Value(sName); }
 
-  // GetNativeID(iDataType, iExternID, Connection) on Owner: the GL item id of a source id, with
+  // Owner.GetNativeID(iDataType, iExternID, Connection): the GL item id of a source id, with
   // the on-demand import of the missing base data (which runs a nested import on Owner).
   int32_t NativeID(int32_t iDataType, int32_t iExternID);
 
-  // TranslateText(sText, LanguageID).
+  // Owner.LoadMessage(sText): the text in the language of the call.
   std::string LoadMessage(const std::string& sText) const;
 
   // A new command of type text on Connection.
