@@ -16,8 +16,8 @@
 //                           and description unchanged while the abort vote stands.
 // Failures are raised as automation::Error, never reported through the Boolean result.
 //
-// The object runs inside the COM+ host: the votes go to the host's object context, which the
-// host attaches to the object before a call. Used by one thread at a time; Import may be
+// The object runs inside the COM+ host (it is a ServicedComponent): the votes go to the
+// object's own context, and the security service is created through it. Used by one thread at a time; Import may be
 // entered again on the same object (the on-demand import of GetNativeID).
 //
 // The import connection string stored in the profile ("GL"/"ImportConnectString") holds no
@@ -34,6 +34,7 @@
 #include "context/data_source.h"
 #include "context/parse.h"
 #include "interfaces/ado.h"
+#include "interfaces/complus.h"
 #include "interfaces/data_export.h"
 #include "platform/automation/object.h"
 #include "platform/automation/variant.h"
@@ -45,7 +46,7 @@ inline constexpr int32_t kDispIdHasConnect = 0x60030002;
 inline constexpr int32_t kDispIdSetConnect = 0x60030003;
 inline constexpr int32_t kDispIdImport = 0x60030004;
 
-class ImportData : public automation::Object {
+class ImportData : public complus::ServicedComponent {
  public:
   ImportData();
   ~ImportData() override;

@@ -1,0 +1,454 @@
+-- The general-ledger (GL) database: tables, keys and the seed rows of a new ledger.
+--
+-- Run by `glimport init` on a new, empty database of the engine. One T-SQL batch; later parts
+-- of the system append their tables below. Conventions: ids are int, money values money or
+-- decimal(28,10) for rates, texts varchar(n) with the widths the import binds.
+
+-- ---------------------------------------------------------------------------------------------
+-- Settings
+-- ---------------------------------------------------------------------------------------------
+
+-- Ledger settings, one text value per category and key.
+CREATE TABLE t_SystemProfile (
+  FCategory varchar(30) NOT NULL,
+  FKey varchar(30) NOT NULL,
+  FValue varchar(255) NULL,
+  FDescription varchar(255) NULL,
+  FLevel varchar(10) NOT NULL DEFAULT '0',
+  PRIMARY KEY (FCategory, FKey)
+);
+
+-- Settings of the payables (AP) and receivables (AR) side.
+CREATE TABLE t_RP_SystemProfile (
+  FCategory varchar(30) NOT NULL,
+  FKey varchar(30) NOT NULL,
+  FValue varchar(255) NULL,
+  FDescription varchar(255) NULL,
+  PRIMARY KEY (FCategory, FKey)
+);
+
+-- ---------------------------------------------------------------------------------------------
+-- Users, groups and rights (read by the security service)
+-- ---------------------------------------------------------------------------------------------
+
+-- Users and groups. FSID is the login name of the operating-system account that the security
+-- service maps to the user; groups have FType 1 and no FSID.
+CREATE TABLE t_User (
+  FUserID int NOT NULL PRIMARY KEY,
+  FName varchar(80) NOT NULL,
+  FSID varchar(255) NULL,
+  FType smallint NOT NULL DEFAULT 0,
+  FDescription varchar(255) NULL,
+  FForbidden bit NOT NULL DEFAULT 0,
+  FPrimaryGroup int NOT NULL DEFAULT 0,
+  FDataVokeType int NOT NULL DEFAULT 0
+);
+
+-- Group memberships: the user FUserID belongs to the group FGroupID (a t_User row of FType 1).
+CREATE TABLE t_Group (
+  FGroupID int NOT NULL,
+  FUserID int NOT NULL,
+  PRIMARY KEY (FGroupID, FUserID)
+);
+
+-- Rights granted to users or groups: the bits of FAccessMask on an object type (and one object
+-- id, or 0 for all objects of the type).
+CREATE TABLE t_AccessControl (
+  FUserID int NOT NULL,
+  FObjectType int NOT NULL,
+  FObjectID int NOT NULL DEFAULT 0,
+  FAccessMask int NOT NULL DEFAULT 0,
+  PRIMARY KEY (FUserID, FObjectType, FObjectID)
+);
+
+-- ---------------------------------------------------------------------------------------------
+-- Reference data
+-- ---------------------------------------------------------------------------------------------
+
+CREATE TABLE t_Currency (
+  FCurrencyID int NOT NULL PRIMARY KEY,
+  FNumber varchar(3) NOT NULL,
+  FName varchar(40) NOT NULL,
+  FOperator char(1) NOT NULL DEFAULT '*',
+  FExchangeRate decimal(28,10) NOT NULL DEFAULT 1,
+  FDeleted smallint NOT NULL DEFAULT 0
+);
+
+CREATE TABLE t_Account (
+  FAccountID int NOT NULL PRIMARY KEY,
+  FNumber varchar(80) NOT NULL,
+  FName varchar(80) NOT NULL,
+  FLevel smallint NOT NULL DEFAULT 1,
+  FParentID int NOT NULL DEFAULT 0,
+  FRootID int NOT NULL DEFAULT 0,
+  FGroupID int NOT NULL DEFAULT 0,
+  FDetail bit NOT NULL DEFAULT 1,
+  FDC smallint NOT NULL DEFAULT 1,
+  FHelperCode varchar(20) NULL,
+  FCurrencyID int NOT NULL DEFAULT 0,
+  FDetailID int NOT NULL DEFAULT 0,
+  FQuantities bit NOT NULL DEFAULT 0,
+  FMeasureUnitID int NOT NULL DEFAULT 0,
+  FDeleted smallint NOT NULL DEFAULT 0
+);
+
+CREATE TABLE t_VoucherGroup (
+  FGroupID int NOT NULL PRIMARY KEY,
+  FName varchar(10) NOT NULL,
+  FDRange varchar(50) NULL,
+  FCRange varchar(50) NULL,
+  FDCRange varchar(50) NULL,
+  FNDRange varchar(50) NULL,
+  FNCRange varchar(50) NULL,
+  FNDCRange varchar(50) NULL,
+  FGroupType int NOT NULL DEFAULT 0
+);
+
+-- Rows that the source system deleted: the GL table and the id of the deleted row.
+CREATE TABLE t_Recycle (
+  FID int IDENTITY(1,1) NOT NULL PRIMARY KEY,
+  FTableName varchar(80) NOT NULL,
+  FDeletedID int NOT NULL
+);
+
+CREATE TABLE t_UnitGroup (
+  FUnitGroupID int NOT NULL PRIMARY KEY,
+  FName varchar(80) NOT NULL,
+  FDefaultUnitID int NOT NULL DEFAULT 0
+);
+
+CREATE TABLE t_MeasureUnit (
+  FMeasureUnitID int NOT NULL PRIMARY KEY,
+  FNumber varchar(30) NOT NULL,
+  FName varchar(80) NOT NULL,
+  FUnitGroupID int NOT NULL DEFAULT 0,
+  FCoefficient decimal(28,10) NOT NULL DEFAULT 1
+);
+
+-- ---------------------------------------------------------------------------------------------
+-- Items (accounting items) and their classes
+-- ---------------------------------------------------------------------------------------------
+
+-- Item classes. FSQLTableName names the class table that holds class-specific columns;
+-- FImport = 1 marks the classes that the import fills.
+CREATE TABLE t_ItemClass (
+  FItemClassID int NOT NULL PRIMARY KEY,
+  FNumber varchar(30) NOT NULL,
+  FName varchar(80) NOT NULL,
+  FSQLTableName varchar(80) NULL,
+  FImport smallint NOT NULL DEFAULT 0,
+  FType smallint NOT NULL DEFAULT 0
+);
+
+-- Items of every class. FExternID is the source system's id of an imported item.
+CREATE TABLE t_Item (
+  FItemID int IDENTITY(1,1) NOT NULL PRIMARY KEY,
+  FItemClassID int NOT NULL,
+  FExternID int NOT NULL DEFAULT 0,
+  FNumber varchar(80) NOT NULL,
+  FName varchar(255) NOT NULL,
+  FParentID int NOT NULL DEFAULT 0,
+  FLevel smallint NOT NULL DEFAULT 1,
+  FDetail bit NOT NULL DEFAULT 1,
+  FUseSign int NOT NULL DEFAULT 0,
+  FDeleted smallint NOT NULL DEFAULT 0
+);
+CREATE INDEX ix_t_Item_Extern ON t_Item (FItemClassID, FExternID);
+
+-- Class tables (one row per item of the class, keyed by t_Item.FItemID).
+CREATE TABLE t_Organization (           -- class 1, customers
+  FItemID int NOT NULL PRIMARY KEY,
+  FAddress varchar(255) NULL,
+  FPhone varchar(40) NULL
+);
+CREATE TABLE t_Department (             -- class 2, departments
+  FItemID int NOT NULL PRIMARY KEY,
+  FManager int NULL,
+  FPhone varchar(40) NULL
+);
+CREATE TABLE t_Emp (                    -- class 3, employees
+  FItemID int NOT NULL PRIMARY KEY,
+  FGender varchar(20) NULL,
+  FDepartmentID int NULL,
+  FPhone varchar(40) NULL
+);
+CREATE TABLE t_Settle (                 -- class 8, settlement methods
+  FItemID int NOT NULL PRIMARY KEY,
+  FAccountID int NULL
+);
+CREATE TABLE t_Supplier (               -- class 47, suppliers
+  FItemID int NOT NULL PRIMARY KEY,
+  FAddress varchar(255) NULL,
+  FPhone varchar(40) NULL
+);
+CREATE TABLE t_ICItem (                 -- class 48, materials
+  FItemID int NOT NULL PRIMARY KEY,
+  FModel varchar(80) NULL,
+  FUnitID int NULL
+);
+
+-- Item combinations attached to accounts and voucher entries: one column per item class
+-- ("F" and the class id) holding the item id, and FDetailCount classes set.
+CREATE TABLE t_ItemDetail (
+  FDetailID int IDENTITY(1,1) NOT NULL PRIMARY KEY,
+  FDetailCount int NOT NULL DEFAULT 0,
+  F1 int NOT NULL DEFAULT 0,
+  F2 int NOT NULL DEFAULT 0,
+  F3 int NOT NULL DEFAULT 0,
+  F8 int NOT NULL DEFAULT 0,
+  F47 int NOT NULL DEFAULT 0,
+  F48 int NOT NULL DEFAULT 0
+);
+
+-- The items of a combination, one row per item class.
+CREATE TABLE t_ItemDetailV (
+  FDetailID int NOT NULL,
+  FItemClassID int NOT NULL,
+  FItemID int NOT NULL,
+  PRIMARY KEY (FDetailID, FItemClassID)
+);
+
+-- ---------------------------------------------------------------------------------------------
+-- Payables and receivables
+-- ---------------------------------------------------------------------------------------------
+
+-- Companies of the payables (FRP 0, suppliers) and receivables (FRP 1, customers) side.
+CREATE TABLE t_RP_CompanyInfo (
+  FItemID int NOT NULL,
+  FRP smallint NOT NULL,
+  FNumber varchar(80) NOT NULL,
+  FName varchar(255) NOT NULL,
+  PRIMARY KEY (FItemID, FRP)
+);
+
+-- Materials of the payables and receivables side; FItemID is the GL item id (written
+-- explicitly under IDENTITY_INSERT).
+CREATE TABLE t_RP_ICItem (
+  FItemID int IDENTITY(1,1) NOT NULL PRIMARY KEY,
+  FNumber varchar(80) NOT NULL,
+  FName varchar(255) NOT NULL,
+  FLevel smallint NOT NULL DEFAULT 1,
+  FClass smallint NOT NULL DEFAULT 0,
+  FTopID int NOT NULL DEFAULT 0,
+  FParentID int NOT NULL DEFAULT 0
+);
+
+-- Purchase invoices.
+CREATE TABLE ICPurBill (
+  FInvoiceID int IDENTITY(1,1) NOT NULL PRIMARY KEY,
+  FNumber varchar(80) NOT NULL,
+  FType smallint NOT NULL DEFAULT 1,
+  FDate datetime NULL,
+  FImport smallint NOT NULL DEFAULT 0,
+  FVoucherID int NOT NULL DEFAULT 0,
+  FGroupID int NULL,
+  FExplanation varchar(255) NULL,
+  FCurrencyID int NOT NULL DEFAULT 1,
+  FExchangeRate decimal(28,10) NOT NULL DEFAULT 1,
+  FVendor int NOT NULL DEFAULT 0,
+  FStatus smallint NOT NULL DEFAULT 0,
+  FBillID int NOT NULL DEFAULT 0,
+  FRPDate datetime NULL,
+  FYear int NOT NULL DEFAULT 0,
+  FPeriod int NOT NULL DEFAULT 0,
+  FPreparer int NOT NULL DEFAULT 0,
+  FChecker int NOT NULL DEFAULT -1,
+  FTaxFor money NOT NULL DEFAULT 0,
+  FTax money NOT NULL DEFAULT 0,
+  FTotalAmountFor money NOT NULL DEFAULT 0,
+  FTotalAmount money NOT NULL DEFAULT 0,
+  FTotalCostFor money NOT NULL DEFAULT 0,
+  FTotalCost money NOT NULL DEFAULT 0
+);
+
+CREATE TABLE ICPurEntry (
+  FEntryID int IDENTITY(1,1) NOT NULL PRIMARY KEY,
+  FInvoiceID int NOT NULL,
+  FProductID int NOT NULL,
+  FQuantity decimal(28,10) NOT NULL DEFAULT 0,
+  FTaxRate decimal(28,10) NOT NULL DEFAULT 0,
+  FTax money NOT NULL DEFAULT 0,
+  FTaxFor money NOT NULL DEFAULT 0,
+  FAmount money NOT NULL DEFAULT 0,
+  FAmountFor money NOT NULL DEFAULT 0,
+  FPrice decimal(28,10) NOT NULL DEFAULT 0,
+  FPriceFor decimal(28,10) NOT NULL DEFAULT 0,
+  FAmountIncludeTax money NOT NULL DEFAULT 0,
+  FAmountIncludeTaxFor money NOT NULL DEFAULT 0
+);
+CREATE INDEX ix_ICPurEntry_Invoice ON ICPurEntry (FInvoiceID);
+
+-- Sales invoices.
+CREATE TABLE STInvoice (
+  FInvoiceID int IDENTITY(1,1) NOT NULL PRIMARY KEY,
+  FNumber varchar(80) NOT NULL,
+  FType smallint NOT NULL DEFAULT 1,
+  FDate datetime NULL,
+  FImport smallint NOT NULL DEFAULT 0,
+  FVoucherID int NOT NULL DEFAULT 0,
+  FGroupID int NULL,
+  FExplanation varchar(255) NULL,
+  FCurrencyID int NOT NULL DEFAULT 1,
+  FTax money NOT NULL DEFAULT 0,
+  FTaxFor money NOT NULL DEFAULT 0,
+  FAmount money NOT NULL DEFAULT 0,
+  FAmountFor money NOT NULL DEFAULT 0,
+  FAmountIncludeTax money NOT NULL DEFAULT 0,
+  FAmountIncludeTaxFor money NOT NULL DEFAULT 0,
+  FExchangeRate decimal(28,10) NOT NULL DEFAULT 1,
+  FCustomer int NOT NULL DEFAULT 0,
+  FStatus smallint NOT NULL DEFAULT 0,
+  FSalerGroup int NOT NULL DEFAULT 0,
+  FBillID int NOT NULL DEFAULT 0,
+  FDepartMent int NOT NULL DEFAULT 0,
+  FRPDate datetime NULL,
+  FYear int NOT NULL DEFAULT 0,
+  FPeriod int NOT NULL DEFAULT 0,
+  FPreparer int NOT NULL DEFAULT 0,
+  FChecker int NOT NULL DEFAULT -1
+);
+
+CREATE TABLE STInvoiceDetail (
+  FEntryID int IDENTITY(1,1) NOT NULL PRIMARY KEY,
+  FInvoiceID int NOT NULL,
+  FProductID int NOT NULL,
+  FQuantity decimal(28,10) NOT NULL DEFAULT 0,
+  FTaxRate decimal(28,10) NOT NULL DEFAULT 0,
+  FTax money NOT NULL DEFAULT 0,
+  FTaxFor money NOT NULL DEFAULT 0,
+  FAmount money NOT NULL DEFAULT 0,
+  FAmountFor money NOT NULL DEFAULT 0,
+  FPrice decimal(28,10) NOT NULL DEFAULT 0,
+  FPriceFor decimal(28,10) NOT NULL DEFAULT 0,
+  FAmountIncludeTax money NOT NULL DEFAULT 0,
+  FAmountIncludeTaxFor money NOT NULL DEFAULT 0
+);
+CREATE INDEX ix_STInvoiceDetail_Invoice ON STInvoiceDetail (FInvoiceID);
+
+-- Purchase (FRP 0) and sales (FRP 1) contracts.
+CREATE TABLE t_RPContract (
+  FContractID int IDENTITY(1,1) NOT NULL PRIMARY KEY,
+  FContractNo varchar(80) NOT NULL,
+  FContractTypeID int NOT NULL DEFAULT 0,
+  FCurrencyID int NOT NULL DEFAULT 1,
+  FCustomer int NOT NULL DEFAULT 0,
+  FDepartMent int NOT NULL DEFAULT 0,
+  FEmployee int NOT NULL DEFAULT 0,
+  FExchangeRate decimal(28,10) NOT NULL DEFAULT 1,
+  FContractName varchar(255) NULL,
+  FReceiveAmount money NOT NULL DEFAULT 0,
+  FReceiveAmountFor money NOT NULL DEFAULT 0,
+  FTotalAmount money NOT NULL DEFAULT 0,
+  FTotalAmountFor money NOT NULL DEFAULT 0,
+  FRP smallint NOT NULL DEFAULT 0
+);
+
+CREATE TABLE t_RPContractDetail (
+  FEntryID int IDENTITY(1,1) NOT NULL PRIMARY KEY,
+  FContractID int NOT NULL,
+  FItemID int NOT NULL DEFAULT 0,
+  FQuantity decimal(28,10) NOT NULL DEFAULT 0,
+  FAmount money NOT NULL DEFAULT 0,
+  FAmountFor money NOT NULL DEFAULT 0
+);
+
+-- ---------------------------------------------------------------------------------------------
+-- Vouchers (written by the voucher service)
+-- ---------------------------------------------------------------------------------------------
+
+CREATE TABLE t_Voucher (
+  FVoucherID int IDENTITY(1,1) NOT NULL PRIMARY KEY,
+  FDate datetime NOT NULL,
+  FTransDate datetime NULL,
+  FYear int NOT NULL,
+  FPeriod int NOT NULL,
+  FGroupID int NOT NULL,
+  FNumber int NOT NULL,
+  FReference varchar(255) NULL,
+  FExplanation varchar(255) NULL,
+  FAttachments int NOT NULL DEFAULT 0,
+  FEntryCount int NOT NULL DEFAULT 0,
+  FDebitTotal money NOT NULL DEFAULT 0,
+  FCreditTotal money NOT NULL DEFAULT 0,
+  FInternalInd varchar(20) NULL,
+  FChecked bit NOT NULL DEFAULT 0,
+  FPosted bit NOT NULL DEFAULT 0,
+  FPreparerID int NOT NULL DEFAULT 0,
+  FCheckerID int NOT NULL DEFAULT -1,
+  FPosterID int NOT NULL DEFAULT -1,
+  FCashierID int NOT NULL DEFAULT -1,
+  FApproveID int NOT NULL DEFAULT -1,
+  FSerialNum int NOT NULL DEFAULT 0,
+  FTranType int NOT NULL DEFAULT 0
+);
+
+CREATE TABLE t_VoucherEntry (
+  FVoucherID int NOT NULL,
+  FEntryID int NOT NULL,
+  FExplanation varchar(255) NULL,
+  FAccountID int NOT NULL,
+  FAccountID2 int NOT NULL DEFAULT 0,
+  FDetailID int NOT NULL DEFAULT 0,
+  FCurrencyID int NOT NULL DEFAULT 1,
+  FExchangeRate decimal(28,10) NOT NULL DEFAULT 1,
+  FDC smallint NOT NULL,
+  FAmountFor money NOT NULL DEFAULT 0,
+  FAmount money NOT NULL DEFAULT 0,
+  FQuantity decimal(28,10) NOT NULL DEFAULT 0,
+  FMeasureUnitID int NOT NULL DEFAULT 0,
+  FUnitPrice decimal(28,10) NOT NULL DEFAULT 0,
+  FInternalInd varchar(20) NULL,
+  FSettleTypeID int NOT NULL DEFAULT 0,
+  FSettleNo varchar(255) NULL,
+  FTransNo varchar(255) NULL,
+  PRIMARY KEY (FVoucherID, FEntryID)
+);
+
+-- =============================================================================================
+-- Seed rows of a new ledger
+-- =============================================================================================
+
+INSERT INTO t_SystemProfile (FCategory, FKey, FValue, FDescription, FLevel) VALUES
+  ('GL', 'ImportConnectString', '', 'import source of the purchase-sale-inventory system', '0'),
+  ('GL', 'CurrentYear', '2026', 'current fiscal year', '0'),
+  ('GL', 'CurrentPeriod', '1', 'current fiscal period', '0'),
+  ('GL', 'StartYear', '2026', 'year in which the ledger started', '0'),
+  ('GL', 'StartPeriod', '1', 'period in which the ledger started', '0'),
+  ('GL', 'PeriodCount', '12', 'periods in a fiscal year', '0'),
+  ('GL', 'AdjustPeriodCheck', '0', 'adjusting periods in use (1 = yes)', '0'),
+  ('GL', 'CheckAcctTable', '0', 'account table check', '0'),
+  ('GL', 'InitClosed', '1', 'opening balances closed', '0'),
+  ('GL', 'LdgViewItemNumber', '0', 'show item numbers in item texts', '0'),
+  ('GL', 'ITOfSupply', '', 'watermark: suppliers', '0'),
+  ('GL', 'ITOfMeasureUnit', '', 'watermark: measure units', '0'),
+  ('GL', 'ITOfMaterial', '', 'watermark: materials', '0'),
+  ('GL', 'ITofOrganization', '', 'watermark: customers', '0'),
+  ('GL', 'ITOfPersonnel', '', 'watermark: employees', '0'),
+  ('GL', 'ITOfDepartMent', '', 'watermark: departments', '0'),
+  ('GL', 'ITOfVoucher', '', 'watermark: vouchers', '0'),
+  ('GL', 'ITOfPurchase', '', 'watermark: purchase invoices', '0'),
+  ('GL', 'ITOfSale', '', 'watermark: sales invoices', '0'),
+  ('GL', 'ITOfPOrder', '', 'watermark: purchase contracts', '0'),
+  ('GL', 'ITOfSOrder', '', 'watermark: sales contracts', '0');
+
+INSERT INTO t_RP_SystemProfile (FCategory, FKey, FValue, FDescription) VALUES
+  ('ARP', 'FAPCurYear', '2026', 'current year of payables'),
+  ('ARP', 'FAPCurPeriod', '1', 'current period of payables'),
+  ('ARP', 'FARCurYear', '2026', 'current year of receivables'),
+  ('ARP', 'FARCurPeriod', '1', 'current period of receivables');
+
+INSERT INTO t_ItemClass (FItemClassID, FNumber, FName, FSQLTableName, FImport, FType) VALUES
+  (1, '001', 'Customers', 't_Organization', 0, 0),
+  (2, '002', 'Departments', 't_Department', 0, 0),
+  (3, '003', 'Employees', 't_Emp', 0, 0),
+  (8, '008', 'Settlement methods', 't_Settle', 0, 0),
+  (47, '047', 'Suppliers', 't_Supplier', 0, 0),
+  (48, '048', 'Materials', 't_ICItem', 0, 0);
+
+INSERT INTO t_Currency (FCurrencyID, FNumber, FName, FOperator, FExchangeRate) VALUES
+  (1, 'RMB', 'Renminbi', '*', 1);
+
+-- The administrators group. `glimport init` adds the administrator user mapped to the account
+-- that runs it (t_User FUserID 16 with FSID = that login, member of group 1).
+INSERT INTO t_User (FUserID, FName, FSID, FType, FDescription) VALUES
+  (1, 'Administrators', NULL, 1, 'administrators group');

@@ -1,0 +1,90 @@
+// The property string grammar (see parse.h).
+#include "context/parse.h"
+
+#include <cctype>
+
+#include "platform/automation/error.h"
+#include "platform/automation/variant.h"
+#include "services/message_loader_cache.h"
+
+namespace opvgl {
+namespace {
+
+// Trims spaces (only spaces) at both ends.
+std::string TrimBlanks(const std::string& sText) {
+  size_t first = sText.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  size_t last = sText.find_last_not_of(' ');
+  return sText.substr(first, last - first + 1);
+}
+
+// Cuts sText at the first cSeparator: sHead receives what stood before it, sText what stood
+// behind it. Without a separator the whole text is the head and the rest becomes empty.
+void CutAt(std::string& sText, char cSeparator, std::string& sHead) {
+  size_t pos = sText.find(cSeparator);
+  if (pos == std::string::npos) {
+    sHead = sText;
+    sText.clear();
+  } else {
+    sHead = sText.substr(0, pos);
+    sText = sText.substr(pos + 1);
+  }
+}
+
+}  // namespace
+
+bool CParse::CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    int ca = std::tolower(static_cast<unsigned char>(a[i]));
+    int cb = std::tolower(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca < cb;
+  }
+  return a.size() < b.size();
+}
+
+CParse::~CParse() { ReleaseThreadMessageLoader(); }
+
+bool CParse::ParseString(const std::string& sToParse) {
+  props_string_ = sToParse;
+  properties_.clear();
+  std::string sRest = sToParse;
+  for (;;) {
+    std::string sKey;
+    CutAt(sRest, '=', sKey);
+    sKey = TrimBlanks(sKey);
+
+    std::string sValue;
+    sRest = TrimBlanks(sRest);
+    if (sRest.empty() || sRest.front() != '{') {
+      CutAt(sRest, ';', sValue);
+    } else {
+      sRest.erase(0, 1);
+      CutAt(sRest, '}', sValue);
+      std::string sDropped;
+      CutAt(sRest, ';', sDropped);
+    }
+    sValue = TrimBlanks(sValue);
+
+    if (sKey.empty()) return true;
+    if (properties_.count(sKey) != 0) {
+      automation::RaiseRuntime(automation::kDuplicateKey);
+    }
+    properties_.emplace(std::move(sKey), std::move(sValue));
+  }
+}
+
+std::string CParse::GetProperty(const std::string& sPropName) const {
+  auto it = properties_.find(sPropName);
+  return it == properties_.end() ? std::string() : it->second;
+}
+
+int32_t CParse::UserID() const { return automation::Variant(GetProperty("UserID")).ToLong(); }
+
+bool CParse::IsIndustry() const {
+  std::string sType = GetProperty("AcctType");
+  for (char& c : sType) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return sType == "GY";
+}
+
+}  // namespace opvgl

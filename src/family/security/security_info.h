@@ -1,0 +1,62 @@
+// Stand-in of the family's security service, ProgID "OPVBase.SecurityInfo".
+//
+// Who the caller is: the operating-system account that runs the process (getpwuid(geteuid())),
+// mapped to the ledger's t_User by login name (t_User.FSID = the login; groups have FType 1).
+// There is no other way to claim an identity: tests that need another caller register a fake
+// under the ProgID.
+//
+// Which ledger: AccessCheck and IsAdministrator(property string) use the "ConnectString" of
+// the property string they receive. GetCurrentUserID and IsAdministrator(user id) receive no
+// property string; they use the ledger set with SetSecurityLedger (glimport sets it from the
+// command's property string before it calls the component).
+//
+// Rights:
+//   - GetCurrentUserID(): the FUserID of the caller's t_User row, or -1 when there is none.
+//   - IsAdministrator(user): True when the user (a user id, or the caller of a property string)
+//     is a member of the administrators group (t_Group row with FGroupID 1) and not forbidden
+//     (t_User.FForbidden = 0).
+//   - AccessCheck(...): administrators may do everything; other users what t_AccessControl
+//     grants to them or to one of their groups: a row for the object type, with FObjectID 0 or
+//     the object id, whose FAccessMask holds every bit asked for. A refusal raises &H80044010
+//     (source "OPVBase.SecurityInfo.AccessCheck") when bRaiseError is True, else returns False.
+// Database errors are raised as the ADO layer raises them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "interfaces/ado.h"
+#include "interfaces/security_info.h"
+
+namespace family {
+
+class SecurityInfoStandIn : public opvbase::SecurityInfo {
+ public:
+  automation::Variant GetCurrentUserID() override;
+  bool IsAdministrator(const automation::Variant& vUser) override;
+  bool AccessCheck(const std::string& sDsn, int32_t& lObjectType, int32_t& lObjectID,
+                   int32_t& lAccessMask, bool bRaiseError, std::string& sProcName) override;
+
+  automation::Variant InvokeByName(const std::string& name,
+                                   std::vector<automation::Variant>& args) override;
+};
+
+// The login name of the account that runs the process.
+std::string CurrentAccountLogin();
+
+// The ADO connection string of the ledger that calls without a property string use.
+void SetSecurityLedger(const std::string& sConnectString);
+std::string SecurityLedger();
+
+// The FUserID that t_User maps sLogin to on pConnection, or nullopt.
+std::optional<int32_t> FindUserByLogin(const ado::ConnectionPtr& pConnection,
+                                       const std::string& sLogin);
+
+// The "ConnectString" entry of a property string (braced or plain), or "".
+std::string ConnectStringOfDsn(const std::string& sDsn);
+
+// Registers the stand-in under "OPVBase.SecurityInfo". Idempotent.
+void RegisterSecurityInfo();
+
+}  // namespace family

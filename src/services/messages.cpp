@@ -1,0 +1,107 @@
+// TranslateText, CountBlanks and the per-thread loader cache.
+#include "services/messages.h"
+
+#include <cctype>
+#include <memory>
+
+#include "interfaces/resloader.h"
+#include "platform/automation/registry.h"
+#include "services/message_loader_cache.h"
+
+namespace opvgl {
+namespace {
+
+struct ThreadLoader {
+  std::shared_ptr<q9resloader::Loader> loader;
+  std::string language;
+  bool has_language = false;
+};
+
+ThreadLoader& CurrentThreadLoader() {
+  thread_local ThreadLoader state;
+  return state;
+}
+
+void UnloadAndRelease(ThreadLoader& state) noexcept {
+  std::shared_ptr<q9resloader::Loader> loader = std::move(state.loader);
+  state.loader.reset();
+  if (!loader) return;
+  try {
+    loader->Unload();
+  } catch (...) {
+    // A loader that fails to unload is released all the same.
+  }
+}
+
+std::string TrimBlanks(const std::string& sText) {
+  size_t first = sText.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  size_t last = sText.find_last_not_of(' ');
+  return sText.substr(first, last - first + 1);
+}
+
+std::string ToUpper(std::string sText) {
+  for (char& c : sText) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return sText;
+}
+
+}  // namespace
+
+void ReleaseThreadMessageLoader() noexcept { UnloadAndRelease(CurrentThreadLoader()); }
+
+int32_t CountBlanks(std::string& sText, bool bFromStart) {
+  size_t count = 0;
+  if (bFromStart) {
+    while (count < sText.size() && sText[count] == ' ') ++count;
+    sText.erase(0, count);
+  } else {
+    while (count < sText.size() && sText[sText.size() - 1 - count] == ' ') ++count;
+    sText.erase(sText.size() - count);
+  }
+  return static_cast<int32_t>(count);
+}
+
+// Runs inside the caller's catch block as well as outside one. Everything that can fail is
+// handled here, so the exception that the caller is handling (std::current_exception) stays
+// the one that `throw;` re-raises.
+std::string TranslateText(const std::string& sText, const std::string& sLanguage) noexcept {
+  std::string sWork;  // the working copy; what a failure returns
+  try {
+    if (TrimBlanks(sText).empty()) return "";
+    if (ToUpper(sLanguage) == "CHS") return sText;
+
+    sWork = sText;
+    int32_t leading = CountBlanks(sWork, true);
+    int32_t trailing = CountBlanks(sWork, false);
+    bool leadingQuote = !sWork.empty() && sWork.front() == '\'';
+    bool trailingQuote = !sWork.empty() && sWork.back() == '\'';
+    for (char& c : sWork) {
+      if (c == '\'') c = ' ';
+    }
+    sWork = TrimBlanks(sWork);
+
+    ThreadLoader& state = CurrentThreadLoader();
+    if (!state.loader || !state.has_language || state.language != sLanguage) {
+      UnloadAndRelease(state);
+      state.language = sLanguage;
+      state.has_language = true;
+      state.loader = automation::CreateObject<q9resloader::Loader>(q9resloader::kLoaderProgId);
+      state.loader->SetResFileBaseName(kMessageResourceBase);
+      state.loader->SetLanguageID(sLanguage);
+    }
+    std::string sLookup = sWork;
+    std::string sTranslated = state.loader->LoadString(sLookup);
+
+    std::string sResult(static_cast<size_t>(leading), ' ');
+    if (leadingQuote) sResult += '\'';
+    sResult += sTranslated;
+    if (trailingQuote) sResult += '\'';
+    sResult.append(static_cast<size_t>(trailing), ' ');
+    return sResult;
+  } catch (...) {
+    // The failure is dropped: the caller gets the text as far as it was prepared.
+    return sWork;
+  }
+}
+
+}  // namespace opvgl
