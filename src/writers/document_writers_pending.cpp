@@ -14,8 +14,5 @@ namespace {
 }  // namespace
 
 void WriteVoucher(ImportRun&) { NotAvailable("WriteVoucher"); }
-void WritePurchaseInvoice(ImportRun&) { NotAvailable("WritePurchaseInvoice"); }
-void WriteSalesInvoice(ImportRun&) { NotAvailable("WriteSalesInvoice"); }
-void WriteContract(ImportRun&) { NotAvailable("WriteContract"); }
 
 }  // namespace opvgl

@@ -1,0 +1,73 @@
+// Contract writers (data types 121 purchase orders, 122 sales orders): t_RPContract.
+//
+// Both kinds share the table and are told apart by FRP (0 purchase, 1 sales). A contract keeps
+// the source's FInterID as FContractID; a later import of the same order replaces it. The
+// replace guard fires only for a contract of the writer's own FRP and then deletes the
+// contract's lines (t_RPContractDetail) and the contract by id; no lines are written. The
+// counterparty, written to FCustomer, is the supplier (FSupplyID) of a purchase order and the
+// customer (FCustID) of a sales order; employee, department and counterparty are resolved in
+// this order. FTotalAmountFor is the sum of the order's FAmount values, each rounded to a
+// currency value; FTotalAmount that sum times the document rate.
+#include "import/native_id.h"
+#include "writers/document_mechanics.h"
+#include "writers/record_loop.h"
+
+namespace opvgl {
+
+void WriteContract(ImportRun& run) {
+  const bool bPurchase = run.DataType == kPurchaseContract;
+  const double dRate = LookupDocumentRate(run);
+  const int32_t lContractID = DocumentID(run);
+  const std::string sContractID = IntegerText(lContractID);
+  const ado::CommandPtr& main = run.MainCommand;
+
+  main->CommandText = "IF NOT (Select FContractID From t_RPContract "
+                      "Where FContractID = " + sContractID +
+                      (bPurchase ? "And FRP =0) IS NULL " : " And FRP = 1) IS NULL ") +
+                      "Begin "
+                      "Delete From t_RPContractDetail Where FContractID = " + sContractID +
+                      " Delete From t_RPContract Where FContractID = " + sContractID + " End";
+  run.Execute(main);
+
+  const int32_t lEmployee = run.NativeID(kEmployee, run.Field("FEmpID").ToLong());
+  const int32_t lDepartment = run.NativeID(kDepartment, run.Field("FDeptID").ToLong());
+  const int32_t lCounterparty =
+      bPurchase ? run.NativeID(kSupplier, run.Field("FSupplyID").ToLong())
+                : run.NativeID(kCustomer, run.Field("FCustID").ToLong());
+
+  main->CommandText =
+      std::string("Set Identity_Insert t_RPContract ON Insert Into t_RPContract"
+                  "(FContractID,FContractNo,FContractTypeID,"
+                  "FCurrencyID,FCustomer,FDepartMent,FEmployee,"
+                  "FExchangeRate,FContractName,"
+                  "FReceiveAmount,FReceiveAmountFor,"
+                  "FTotalAmount,FTotalAmountFor,FRP) "
+                  " Select FInvoiceID = ") +
+      sContractID + "," + "FContractNo = '" + QuoteSQL(run.Field("FBillNo").ToString()) + "'," +
+      "FContractTypeID = " + (bPurchase ? "2" : "1") + "," +
+      "FCurrencyID = " + IdTextOr(run.Field("FCurrencyID"), "1") + "," +
+      "FCustomer = " + IntegerText(lCounterparty) + "," +
+      "FDepartMent = " + IntegerText(lDepartment) + "," +
+      "FEmployee = " + IntegerText(lEmployee) + "," + "FExchangeRate = " + DoubleText(dRate) +
+      "," + "FContractName = ''," + "FReceiveAmount = 0," + "FReceiveAmountFor = 0," +
+      "FTotalAmount = 0," + "FTotalAmountFor = 0," + (bPurchase ? "FRP = 0" : "FRP = 1") +
+      " Set Identity_Insert t_RPContract OFF ";
+  run.Execute(main, "t_RPContract");
+
+  automation::Currency cTotal;
+  while (OnDocumentLine(run, lContractID)) {
+    cTotal += run.Field("FAmount").ToCurrency();
+    run.Rows->MoveNext();
+  }
+
+  const ado::CommandPtr& second = run.SecondCommand;
+  second->CommandType = ado::adCmdText;
+  second->CommandText = "Update t_RPContract Set FTotalAmountFor = " + CurrencyText(cTotal) +
+                        "," + "FTotalAmount = " + DoubleText(Rated(cTotal, dRate)) +
+                        " Where FContractID = " + sContractID;
+  run.Execute(second);
+
+  StepBack(run);
+}
+
+}  // namespace opvgl

@@ -1,0 +1,63 @@
+#include "writers/document_mechanics.h"
+
+#include "platform/automation/error.h"
+#include "services/messages.h"
+
+namespace opvgl {
+
+using automation::Currency;
+using automation::Variant;
+using automation::VarType;
+
+double LookupDocumentRate(ImportRun& run) {
+  const ado::CommandPtr& main = run.MainCommand;
+  main->CommandType = ado::adCmdText;
+  main->CommandText = "Select FExchangeRate From t_Currency Where FCurrencyID = " +
+                      IdTextOr(run.Field("FCurrencyID"), "1");
+  ado::RecordsetPtr rs = run.Execute(main);
+  if (rs->State() != ado::adStateOpen || rs->Eof()) {
+    automation::Raise(kErrInvalidData, kUpdateDataSource, "Invalid CurrencyID");
+  }
+  return rs->Value("FExchangeRate").ToDouble();
+}
+
+int32_t DocumentID(const ImportRun& run) { return run.Field("FInterID").ToLong(); }
+
+bool OnDocumentLine(const ImportRun& run, int32_t lDocumentID) {
+  return !run.Rows->Eof() && DocumentID(run) == lDocumentID;
+}
+
+void StepBack(ImportRun& run) { run.Rows->MovePrevious(); }
+
+std::string IntegerText(int64_t lValue) { return std::to_string(lValue); }
+
+std::string IdTextOr(const Variant& vValue, const std::string& sNullText) {
+  if (vValue.IsNull()) return sNullText;
+  return IntegerText(vValue.ToLong());
+}
+
+std::string CurrencyText(Currency cValue) { return cValue.ToString(); }
+
+std::string DoubleText(double dValue) { return Variant(dValue).ToString(); }
+
+std::string NumberText(const Variant& vValue) {
+  switch (vValue.Type()) {
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::LongLong:
+    case VarType::Boolean:
+      return IntegerText(vValue.ToLongLong());
+    case VarType::Currency:
+      return CurrencyText(vValue.ToCurrency());
+    default:
+      return DoubleText(vValue.ToDouble());
+  }
+}
+
+double Rated(Currency cValue, double dRate) { return cValue.ToDouble() * dRate; }
+
+Currency RatedCurrency(Currency cValue, double dRate) {
+  return Currency::FromDouble(Rated(cValue, dRate));
+}
+
+}  // namespace opvgl

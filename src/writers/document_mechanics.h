@@ -1,0 +1,67 @@
+// Mechanics shared by the document writers (purchase and sales invoices, purchase and sales
+// contracts).
+//
+// Document rows: the source delivers one row per line; the rows of one document are consecutive
+// and carry the same FInterID. The document's own fields are read on its first row, which is
+// also its first line. The first row with another FInterID, or the end of the rows, ends it.
+//
+// Values that go into a statement built by concatenation are never the source's text: ids are
+// converted to 32-bit integers and printed in decimal, amounts to currency values (four
+// decimals, rounded half to even, no trailing zeros), quantities and rates to numbers, and texts
+// go through QuoteSQL. A value that cannot be converted raises the automation conversion error
+// (13 type mismatch, 94 invalid use of Null, 6 overflow), which ends the run.
+//
+// Running totals are currency values, added exactly. A "rated" value is a currency value turned
+// into a double and multiplied by the document rate in double arithmetic.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/automation/currency.h"
+#include "platform/automation/variant.h"
+#include "writers/record_loop.h"
+
+namespace opvgl {
+
+// Rate lookup on run.MainCommand: t_Currency.FExchangeRate of the current row's FCurrencyID
+// (currency 1 when it is Null). Raises &H80044047, kUpdateDataSource, "Invalid CurrencyID" when
+// the ledger has no such currency; a Null rate raises 94.
+double LookupDocumentRate(ImportRun& run);
+
+// FInterID of the current row as a 32-bit integer.
+int32_t DocumentID(const ImportRun& run);
+
+// True while the rows stand on a line of document lDocumentID (not at the end, same FInterID).
+bool OnDocumentLine(const ImportRun& run, int32_t lDocumentID);
+
+// After the lines the rows stand on the next document's first row or at the end; moves them
+// back to this document's last row, so that the record loop's forward step brings the next one.
+void StepBack(ImportRun& run);
+
+// Running totals of one document, in its own currency.
+struct DocumentTotals {
+  automation::Currency Amount;
+  automation::Currency Tax;
+};
+
+// ---- Value texts for built statements ---------------------------------------------------------
+
+// An integer in decimal ("-12").
+std::string IntegerText(int64_t lValue);
+// The source value converted to a 32-bit integer, in decimal; sNullText when it is Null.
+std::string IdTextOr(const automation::Variant& vValue, const std::string& sNullText);
+// A currency value: at most four decimals, no trailing zeros ("12.5").
+std::string CurrencyText(automation::Currency cValue);
+// A double with at most 15 significant digits and a point as separator.
+std::string DoubleText(double dValue);
+// A source number (quantity, tax rate) in the text form of its value: integers in decimal,
+// currency values as CurrencyText, other numbers and numeric texts as DoubleText. Null raises 94,
+// a text that is not a number raises 13.
+std::string NumberText(const automation::Variant& vValue);
+// A rated value: cValue as a double times dRate.
+double Rated(automation::Currency cValue, double dRate);
+// A rated value rounded to a currency value (half to even).
+automation::Currency RatedCurrency(automation::Currency cValue, double dRate);
+
+}  // namespace opvgl

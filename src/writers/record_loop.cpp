@@ -1,0 +1,114 @@
+// UpdateData: the record loop of an import run.
+#include "writers/record_loop.h"
+
+#include "import/import_data.h"
+#include "import/native_id.h"
+#include "services/security.h"
+
+namespace opvgl {
+namespace {
+
+thread_local RunObserver* tObserver = nullptr;
+
+bool IsItemDataType(int32_t iDataType) {
+  return iDataType == kSupplier || (iDataType >= kMaterial && iDataType <= kDepartment);
+}
+
+void Dispatch(ImportRun& run) {
+  switch (run.DataType) {
+    case kCurrency: WriteCurrency(run); break;
+    case kAccount: WriteAccount(run); break;
+    case kVoucherGroup: WriteVoucherGroup(run); break;
+    case kSettleType: WriteSettleType(run); break;
+    case kMeasureUnit: WriteMeasureUnit(run); break;
+    case kSupplier:
+    case kMaterial:
+    case kCustomer:
+    case kEmployee:
+    case kDepartment: WriteItem(run); break;
+    case kVoucher: WriteVoucher(run); break;
+    case kPurchaseInvoice: WritePurchaseInvoice(run); break;
+    case kSalesInvoice: WriteSalesInvoice(run); break;
+    case kPurchaseContract:
+    case kSalesContract: WriteContract(run); break;
+    default: break;  // no writer: the row only counts for the run maximum
+  }
+}
+
+}  // namespace
+
+int32_t ImportRun::NativeID(int32_t iDataType, int32_t iExternID) {
+  return Owner.GetNativeID(iDataType, iExternID, Connection);
+}
+
+std::string ImportRun::LoadMessage(const std::string& sText) const {
+  return Owner.LoadMessage(sText);
+}
+
+ado::CommandPtr ImportRun::NewCommand() const {
+  ado::CommandPtr pCommand = ado::Command::Create();
+  pCommand->SetActiveConnection(Connection);
+  pCommand->CommandType = ado::adCmdText;
+  return pCommand;
+}
+
+ado::RecordsetPtr ImportRun::Execute(const ado::CommandPtr& pCommand, const char* sTable) {
+  int32_t lAffected = -1;
+  ado::RecordsetPtr rs = pCommand->Execute(&lAffected);
+  if (sTable != nullptr && lAffected > 0 && tObserver != nullptr) {
+    tObserver->OnRowsWritten(sTable, lAffected);
+  }
+  return rs;
+}
+
+void AddParameter(const ado::CommandPtr& pCommand, ado::DataTypeEnum iType, int32_t lSize,
+                  const automation::Variant& vValue) {
+  pCommand->Append(ado::Command::CreateParameter("", iType, ado::adParamInput, lSize, vValue));
+}
+
+void UpdateData(ImportData& owner, int32_t iDataType, const ado::RecordsetPtr& rsRows,
+                const std::string& sImportConnectString, q9iexp::DataExportPtr exporter) {
+  ImportRun run(owner, iDataType);
+  run.Year = owner.CurYear;
+  run.Period = owner.CurPeriod;
+  owner.PreparerID = GetUserID(*owner.DataSource);
+  run.PreparerID = owner.PreparerID;
+  run.ImportConnectString = sImportConnectString;
+  run.Exporter = std::move(exporter);
+  run.Connection = owner.DataSource->Connection();
+  run.Rows = rsRows;
+
+  if (tObserver != nullptr) tObserver->OnRunStart(iDataType, rsRows->RecordCount());
+  while (!run.Rows->Eof()) {
+    if (tObserver != nullptr) tObserver->OnRow(iDataType, run.Rows->AbsolutePosition());
+    const std::string sTime = GetTimeString(run.Field("FOperDate").ToBytes());
+    if (sTime > run.MaxTimeString) run.MaxTimeString = sTime;
+
+    run.MainCommand = run.NewCommand();
+    run.SecondCommand = run.NewCommand();
+
+    if (IsItemDataType(iDataType)) {
+      run.ItemName = QuoteSQL(run.Field("FName").ToString());
+      run.ItemNumber = QuoteSQL(run.Field("FFullNumber").ToString());
+      run.ItemExternID = run.Field("FItemID").ToLong();
+    }
+    Dispatch(run);
+    run.Rows->MoveNext();
+  }
+  run.MainCommand.reset();
+  run.SecondCommand.reset();
+
+  RunFixUps(run);
+  if (!run.MaxTimeString.empty()) owner.SaveWatermark(run.MaxTimeString, iDataType);
+  if (tObserver != nullptr) tObserver->OnRunEnd(iDataType, run.MaxTimeString);
+}
+
+RunObserver* SetRunObserver(RunObserver* pObserver) {
+  RunObserver* pPrevious = tObserver;
+  tObserver = pObserver;
+  return pPrevious;
+}
+
+RunObserver* CurrentRunObserver() { return tObserver; }
+
+}  // namespace opvgl
