@@ -1,0 +1,135 @@
+// glimport init: makes a new GL database.
+//
+// Creates the database file in the engine's server directory, runs schema/gl.sql on it (batches
+// separated by lines holding only GO) and makes the account that runs the command the ledger's
+// administrator: t_User 16 mapped to the account's login, member of the administrators group 1.
+// A database whose set-up fails is removed again, so a failed init leaves nothing behind.
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/caller.h"
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "interfaces/ado.h"
+#include "platform/engine/engine.h"
+
+namespace glimport {
+namespace {
+
+constexpr int32_t kAdministratorUserID = 16;
+constexpr int32_t kAdministratorsGroup = 1;
+
+const char* const kHelp =
+    "usage: glimport init --server DIR --database NAME [--schema FILE]\n\n"
+    "Makes a new GL database NAME in the engine server DIR (a directory; a bare name is looked\n"
+    "up under GLIMPORT_DATA_ROOT, default ./data) with the tables and seed rows of\n"
+    "schema/gl.sql. The account that runs the command becomes the ledger's administrator\n"
+    "(user 16, member of the Administrators group). Fails when the database exists.\n\n"
+    "options:\n"
+    "  --server DIR     the engine's server directory (created when missing)\n"
+    "  --database NAME  the new database\n"
+    "  --schema FILE    the DDL to run (default: schema/gl.sql of the source tree)\n";
+
+// The batches of a script: the text between lines that hold only "GO" (any case, blanks
+// around it allowed).
+std::vector<std::string> SplitBatches(const std::string& sScript) {
+  std::vector<std::string> batches;
+  std::istringstream in(sScript);
+  std::string sLine;
+  std::string sBatch;
+  while (std::getline(in, sLine)) {
+    std::string sWord;
+    for (char c : sLine) {
+      if (c != ' ' && c != '\t' && c != '\r') sWord += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (sWord == "GO") {
+      batches.push_back(sBatch);
+      sBatch.clear();
+    } else {
+      sBatch += sLine + "\n";
+    }
+  }
+  batches.push_back(sBatch);
+  return batches;
+}
+
+bool HasStatement(const std::string& sBatch) {
+  std::istringstream in(sBatch);
+  std::string sLine;
+  while (std::getline(in, sLine)) {
+    size_t first = sLine.find_first_not_of(" \t\r");
+    if (first != std::string::npos && sLine.compare(first, 2, "--") != 0) return true;
+  }
+  return false;
+}
+
+void AddAdministrator(const ado::ConnectionPtr& pConnection, const std::string& sLogin) {
+  ado::CommandPtr pUser = ado::Command::Create();
+  pUser->SetActiveConnection(pConnection);
+  pUser->CommandText =
+      "Insert Into t_User (FUserID, FName, FSID, FType, FDescription) "
+      "Values (?, ?, ?, 0, 'administrator')";
+  pUser->Append(ado::Command::CreateParameter("", ado::adInteger, ado::adParamInput, 0,
+                                              automation::Variant(kAdministratorUserID)));
+  pUser->Append(ado::Command::CreateParameter("", ado::adVarChar, ado::adParamInput, 80,
+                                              automation::Variant(sLogin)));
+  pUser->Append(ado::Command::CreateParameter("", ado::adVarChar, ado::adParamInput, 255,
+                                              automation::Variant(sLogin)));
+  pUser->Execute();
+
+  ado::CommandPtr pMember = ado::Command::Create();
+  pMember->SetActiveConnection(pConnection);
+  pMember->CommandText = "Insert Into t_Group (FGroupID, FUserID) Values (?, ?)";
+  pMember->Append(ado::Command::CreateParameter("", ado::adInteger, ado::adParamInput, 0,
+                                                automation::Variant(kAdministratorsGroup)));
+  pMember->Append(ado::Command::CreateParameter("", ado::adInteger, ado::adParamInput, 0,
+                                                automation::Variant(kAdministratorUserID)));
+  pMember->Execute();
+}
+
+void RemoveCatalog(const engine::Target& target) {
+  std::error_code ignored;
+  std::string sPath = engine::CatalogPath(target);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    std::filesystem::remove(sPath + suffix, ignored);
+  }
+}
+
+int Run(const std::vector<std::string>& args) {
+  ParsedOptions options = ParseOptions(
+      args, {{"server", true, ""}, {"database", true, ""}, {"schema", true, ""}});
+  if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
+  engine::Target target{options.Require("server"), options.Require("database")};
+  std::string sSchemaPath = options.GetOr("schema", GLIMPORT_SOURCE_DIR "/schema/gl.sql");
+  std::ifstream in(sSchemaPath, std::ios::binary);
+  if (!in) throw UsageError("cannot read " + sSchemaPath);
+  std::ostringstream script;
+  script << in.rdbuf();
+
+  engine::CreateCatalog(target);
+  try {
+    ado::ConnectionPtr pConnection = ado::Connection::Create();
+    pConnection->CursorLocation = ado::adUseClient;
+    pConnection->CommandTimeout = 0;
+    pConnection->Open(EngineConnectString(target.server, target.catalog));
+    for (const std::string& sBatch : SplitBatches(script.str())) {
+      if (HasStatement(sBatch)) pConnection->Execute(sBatch);
+    }
+    AddAdministrator(pConnection, CallerLoginName());
+    pConnection->Close();
+  } catch (...) {
+    RemoveCatalog(target);
+    throw;
+  }
+  std::printf("created GL database %s in %s (administrator: %s)\n", target.catalog.c_str(),
+              engine::ResolveServerDirectory(target.server).c_str(), CallerLoginName().c_str());
+  return 0;
+}
+
+const CommandRegistrar kRegistrar{{"init", "make a new GL database", kHelp, Run, 10}};
+
+}  // namespace
+}  // namespace glimport

@@ -1,0 +1,49 @@
+// glimport set-connect: configures (or clears) the ledger's import source.
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/component.h"
+#include "cli/options.h"
+#include "platform/complus/host.h"
+
+namespace glimport {
+namespace {
+
+const std::string kHelp = std::string(
+    "usage: glimport set-connect (--dsn PROPS | --server DIR --database NAME [--user ID]\n"
+    "                             [--language LANG])\n"
+    "                            --source-server S --source-database D\n\n"
+    "Points the GL database at the database D of the purchase-sale-inventory system on server S\n"
+    "after proving that it opens, and marks the imported item classes. Empty values for both\n"
+    "(--source-server \"\" --source-database \"\") clear the import source. Administrators only.\n"
+    "The source login and password come from GLIMPORT_SOURCE_LOGIN and\n"
+    "GLIMPORT_SOURCE_PASSWORD; the password is never stored in the GL database.\n\n"
+    "options:\n"
+    "  --source-server S    server of the source database (an engine server directory)\n"
+    "  --source-database D  the source database\n") + kDsnOptionsHelp;
+
+int Run(const std::vector<std::string>& args) {
+  std::vector<OptionSpec> specs = DsnOptionSpecs();
+  specs.push_back({"source-server", true, ""});
+  specs.push_back({"source-database", true, ""});
+  ParsedOptions options = ParseOptions(args, specs);
+  if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
+  std::string sServer = options.Require("source-server");
+  std::string sDatabase = options.Require("source-database");
+  std::string sDsn = BuildDsn(options);
+  auto pImport = CreateImportData(sDsn);
+  complus::Host::Call(pImport, [&] { return pImport->SetConnect(sDsn, sServer, sDatabase); });
+  if (sServer.empty() && sDatabase.empty()) {
+    std::printf("import source cleared\n");
+  } else {
+    std::printf("import source set: server %s, database %s\n", sServer.c_str(),
+                sDatabase.c_str());
+  }
+  return 0;
+}
+
+const CommandRegistrar kRegistrar{{"set-connect", "configure or clear the import source",
+                                   kHelp.c_str(), Run, 30}};
+
+}  // namespace
+}  // namespace glimport

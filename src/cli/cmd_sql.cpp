@@ -1,0 +1,80 @@
+// glimport sql: runs T-SQL on a database of the engine and prints its rows.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "cli/result_format.h"
+#include "interfaces/ado.h"
+
+namespace glimport {
+namespace {
+
+const char* const kHelp =
+    "usage: glimport sql --server DIR --database NAME [-e TEXT | FILE | -]\n"
+    "                    [--format table|csv|json]\n\n"
+    "Runs a T-SQL batch on the database NAME of the engine server DIR and prints the rows of\n"
+    "every result set. The batch is the text of -e, the contents of FILE, or standard input\n"
+    "(no argument or \"-\"). Statements without rows report how many rows they changed on\n"
+    "standard error.\n\n"
+    "options:\n"
+    "  --server DIR       the engine's server directory (or a name under GLIMPORT_DATA_ROOT)\n"
+    "  --database NAME    the database\n"
+    "  -e, --execute TEXT the batch to run\n"
+    "  --format F         table (default), csv or json\n";
+
+std::string ReadAll(std::istream& in) {
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string BatchText(const ParsedOptions& options) {
+  const std::vector<std::string>& positional = options.Positional();
+  if (options.Has("execute")) {
+    if (!positional.empty()) throw UsageError("give -e TEXT or FILE, not both");
+    return *options.Get("execute");
+  }
+  if (positional.size() > 1) throw UsageError("give one FILE");
+  if (positional.empty() || positional[0] == "-") return ReadAll(std::cin);
+  std::ifstream in(positional[0], std::ios::binary);
+  if (!in) throw UsageError("cannot read " + positional[0]);
+  return ReadAll(in);
+}
+
+int Run(const std::vector<std::string>& args) {
+  ParsedOptions options = ParseOptions(
+      args, {{"server", true, ""}, {"database", true, ""}, {"execute", true, "e"},
+             {"format", true, ""}});
+  OutputFormat format = ParseOutputFormat(options.GetOr("format", "table"));
+  std::string sConnect = EngineConnectString(options.Require("server"),
+                                             options.Require("database"));
+  std::string sBatch = BatchText(options);
+
+  ado::ConnectionPtr pConnection = ado::Connection::Create();
+  pConnection->CursorLocation = ado::adUseClient;
+  pConnection->CommandTimeout = 0;
+  pConnection->Open(sConnect);
+  int32_t lAffected = -1;
+  ado::RecordsetPtr pRows = pConnection->Execute(sBatch, &lAffected);
+  bool printed = false;
+  for (; pRows; pRows = pRows->NextRecordset()) {
+    if (pRows->State() != ado::adStateOpen) continue;
+    if (printed && format == OutputFormat::Table) std::printf("\n");
+    PrintRecordset(stdout, *pRows, format);
+    printed = true;
+  }
+  if (!printed && lAffected >= 0) {
+    std::fprintf(stderr, "(%d row%s affected)\n", lAffected, lAffected == 1 ? "" : "s");
+  }
+  pConnection->Close();
+  return 0;
+}
+
+const CommandRegistrar kRegistrar{{"sql", "run T-SQL on a database of the engine", kHelp, Run,
+                                   90}};
+
+}  // namespace
+}  // namespace glimport

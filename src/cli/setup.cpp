@@ -1,0 +1,29 @@
+// Process set-up and error output (see setup.h).
+#include "cli/setup.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "family/resloader/resource_loader.h"
+#include "family/security/security_info.h"
+#include "import/import_data.h"
+
+namespace glimport {
+
+void SetUpProcess() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    family::SetResourceDirectory(GLIMPORT_SOURCE_DIR "/resources");
+    family::RegisterResourceLoader();
+    family::RegisterSecurityInfo();
+    opvgl::RegisterImportData();
+  });
+}
+
+void PrintError(const automation::Error& e) {
+  std::fprintf(stderr, "glimport: error 0x%08X (%d)\n  source: %s\n  description: %s\n",
+               static_cast<unsigned>(e.Number()), e.Number(), e.Source().c_str(),
+               e.Description().c_str());
+}
+
+}  // namespace glimport
