@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "family/exporter/data_export.h"
 #include "family/resloader/resource_loader.h"
 #include "family/security/security_info.h"
 #include "import/import_data.h"
@@ -16,6 +17,7 @@ void SetUpProcess() {
     family::SetResourceDirectory(GLIMPORT_SOURCE_DIR "/resources");
     family::RegisterResourceLoader();
     family::RegisterSecurityInfo();
+    family::RegisterDataExport();
     opvgl::RegisterImportData();
   });
 }
