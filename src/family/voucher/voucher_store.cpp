@@ -1,0 +1,206 @@
+#include "family/voucher/voucher_store.h"
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "family/security/security_info.h"
+#include "platform/automation/error.h"
+
+namespace family {
+namespace {
+
+using automation::Currency;
+using automation::Variant;
+
+constexpr int32_t kErrInvalidData = static_cast<int32_t>(0x80044047);
+// The item classes that t_ItemDetail has a column for ("F" and the class id).
+constexpr std::array<int32_t, 6> kDetailClasses = {1, 2, 3, 8, 47, 48};
+
+[[noreturn]] void Refuse(const std::string& sWhy) {
+  automation::Raise(kErrInvalidData, kVoucherCreateSource, sWhy);
+}
+
+struct Param {
+  ado::DataTypeEnum Type;
+  int32_t Size;
+  Variant Value;
+};
+
+Param Int(int32_t lValue) { return {ado::adInteger, 0, Variant(lValue)}; }
+Param Text(const Variant& vValue, int32_t lSize) {
+  return {ado::adVarWChar, lSize, vValue.IsNull() || vValue.IsEmpty() ? Variant::Null()
+                                                                       : Variant(vValue.ToString())};
+}
+
+ado::RecordsetPtr Run(const ado::ConnectionPtr& pConnection, const std::string& sText,
+                      const std::vector<Param>& params) {
+  ado::CommandPtr pCommand = ado::Command::Create();
+  pCommand->SetActiveConnection(pConnection);
+  pCommand->CommandType = ado::adCmdText;
+  pCommand->CommandText = sText;
+  for (const Param& p : params) {
+    pCommand->Append(
+        ado::Command::CreateParameter("", p.Type, ado::adParamInput, p.Size, p.Value));
+  }
+  return pCommand->Execute();
+}
+
+// The first column of the first row, or Empty.
+Variant Scalar(const ado::ConnectionPtr& pConnection, const std::string& sText,
+               const std::vector<Param>& params) {
+  ado::RecordsetPtr rs = Run(pConnection, sText, params);
+  if (rs->State() != ado::adStateOpen || rs->Eof()) return Variant();
+  return rs->Value(0);
+}
+
+// An entry after the checks: converted values and the item of each class.
+struct CheckedEntry {
+  int32_t EntryID = 0;
+  int32_t AccountID = 0;
+  int32_t CurrencyID = 0;
+  int16_t DC = 0;
+  Currency Amount, AmountFor;
+  std::map<int32_t, int32_t> ItemByClass;
+};
+
+CheckedEntry CheckEntry(const ado::ConnectionPtr& pConnection, const EntryDraft& entry,
+                        int32_t lPosition) {
+  CheckedEntry checked;
+  checked.EntryID = entry.EntryID.IsNull() || entry.EntryID.IsEmpty() ? lPosition
+                                                                      : entry.EntryID.ToLong();
+  checked.AccountID = entry.AccountID.ToLong();
+  Variant vDetail = Scalar(pConnection, "Select FDetail From t_Account Where FAccountID = ?",
+                           {Int(checked.AccountID)});
+  if (vDetail.IsEmpty()) Refuse("Account " + std::to_string(checked.AccountID) + " does not exist.");
+  if (!vDetail.ToBool()) {
+    Refuse("Account " + std::to_string(checked.AccountID) + " is not a detail account.");
+  }
+  checked.CurrencyID = entry.CurrencyID.ToLong();
+  if (Scalar(pConnection, "Select FCurrencyID From t_Currency Where FCurrencyID = ?",
+             {Int(checked.CurrencyID)}).IsEmpty()) {
+    Refuse("Currency " + std::to_string(checked.CurrencyID) + " does not exist.");
+  }
+  const int32_t lDC = entry.DC.ToLong();
+  if (lDC != 0 && lDC != 1) Refuse("FDC must be 1 (debit) or 0 (credit).");
+  checked.DC = static_cast<int16_t>(lDC);
+  checked.Amount = entry.Amount.ToCurrency();
+  checked.AmountFor = entry.AmountFor.ToCurrency();
+  for (const Variant& vItem : entry.DetailItems) {
+    const int32_t lItemID = vItem.ToLong();
+    Variant vClass = Scalar(pConnection, "Select FItemClassID From t_Item Where FItemID = ?",
+                            {Int(lItemID)});
+    if (vClass.IsEmpty()) Refuse("Item " + std::to_string(lItemID) + " does not exist.");
+    const int32_t lClass = vClass.ToLong();
+    bool bKnownClass = false;
+    for (int32_t c : kDetailClasses) bKnownClass = bKnownClass || c == lClass;
+    if (!bKnownClass) Refuse("Item class " + std::to_string(lClass) + " has no item details.");
+    if (!checked.ItemByClass.emplace(lClass, lItemID).second) {
+      Refuse("An entry holds two items of item class " + std::to_string(lClass) + ".");
+    }
+  }
+  return checked;
+}
+
+// The t_ItemDetail combination of the items, created with its t_ItemDetailV rows when missing.
+int32_t DetailIDOf(const ado::ConnectionPtr& pConnection,
+                   const std::map<int32_t, int32_t>& itemByClass) {
+  if (itemByClass.empty()) return 0;
+  std::string sColumns = "FDetailCount";
+  std::string sMarks = "?";
+  std::string sWhere = "FDetailCount = ?";
+  std::vector<Param> params = {Int(static_cast<int32_t>(itemByClass.size()))};
+  for (int32_t lClass : kDetailClasses) {
+    const std::string sColumn = "F" + std::to_string(lClass);
+    sColumns += "," + sColumn;
+    sMarks += ",?";
+    sWhere += " And " + sColumn + " = ?";
+    auto found = itemByClass.find(lClass);
+    params.push_back(Int(found == itemByClass.end() ? 0 : found->second));
+  }
+  const std::string sFind = "Select FDetailID From t_ItemDetail Where " + sWhere;
+  Variant vID = Scalar(pConnection, sFind, params);
+  if (!vID.IsEmpty()) return vID.ToLong();
+  Run(pConnection, "Insert Into t_ItemDetail (" + sColumns + ") Values (" + sMarks + ")", params);
+  const int32_t lDetailID = Scalar(pConnection, sFind, params).ToLong();
+  for (const auto& [lClass, lItemID] : itemByClass) {
+    Run(pConnection, "Insert Into t_ItemDetailV (FDetailID,FItemClassID,FItemID) Values (?,?,?)",
+        {Int(lDetailID), Int(lClass), Int(lItemID)});
+  }
+  return lDetailID;
+}
+
+int32_t PreparerOf(const ado::ConnectionPtr& pConnection) {
+  std::optional<int32_t> user = FindUserByLogin(pConnection, CurrentAccountLogin());
+  return user ? *user : -1;
+}
+
+}  // namespace
+
+int32_t StoreVoucher(const ado::ConnectionPtr& pConnection, const VoucherDraft& voucher) {
+  if (voucher.Entries.empty()) Refuse("A voucher needs at least one entry.");
+  const int32_t lYear = voucher.Year.ToLong();
+  const int32_t lPeriod = voucher.Period.ToLong();
+  if (lYear <= 0 || lPeriod <= 0) Refuse("Year and period of a voucher must be positive.");
+  const int32_t lGroupID = voucher.GroupID.ToLong();
+  if (Scalar(pConnection, "Select FGroupID From t_VoucherGroup Where FGroupID = ?",
+             {Int(lGroupID)}).IsEmpty()) {
+    Refuse("Voucher group " + std::to_string(lGroupID) + " does not exist.");
+  }
+
+  std::vector<CheckedEntry> entries;
+  Currency cDebit, cCredit;
+  for (size_t i = 0; i < voucher.Entries.size(); ++i) {
+    entries.push_back(CheckEntry(pConnection, voucher.Entries[i], static_cast<int32_t>(i)));
+    (entries.back().DC == 1 ? cDebit : cCredit) += entries.back().Amount;
+  }
+  if (cDebit != cCredit) {
+    Refuse("Debit total " + cDebit.ToString() + " differs from credit total " +
+           cCredit.ToString() + ".");
+  }
+
+  const std::vector<Param> key = {Int(lYear), Int(lPeriod), Int(lGroupID)};
+  const int32_t lNumber =
+      Scalar(pConnection,
+             "Select ISNULL(MAX(FNumber),0) + 1 From t_Voucher "
+             "Where FYear = ? And FPeriod = ? And FGroupID = ?",
+             key).ToLong();
+  Run(pConnection,
+      "Insert Into t_Voucher (FDate,FTransDate,FYear,FPeriod,FGroupID,FNumber,FReference,"
+      "FExplanation,FAttachments,FEntryCount,FDebitTotal,FCreditTotal,FInternalInd,FPreparerID) "
+      "Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+      {{ado::adDate, 0, voucher.Date}, {ado::adDate, 0, voucher.Date}, Int(lYear), Int(lPeriod),
+       Int(lGroupID), Int(lNumber), Text(voucher.Reference, 255), Text(voucher.Explanation, 255),
+       Int(voucher.Attachments.IsNull() ? 0 : voucher.Attachments.ToLong()),
+       Int(static_cast<int32_t>(entries.size())), {ado::adCurrency, 0, Variant(cDebit)},
+       {ado::adCurrency, 0, Variant(cCredit)}, Text(voucher.InternalInd, 20),
+       Int(PreparerOf(pConnection))});
+  const int32_t lVoucherID =
+      Scalar(pConnection,
+             "Select FVoucherID From t_Voucher "
+             "Where FYear = ? And FPeriod = ? And FGroupID = ? And FNumber = ?",
+             {Int(lYear), Int(lPeriod), Int(lGroupID), Int(lNumber)}).ToLong();
+
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const EntryDraft& draft = voucher.Entries[i];
+    const CheckedEntry& entry = entries[i];
+    Run(pConnection,
+        "Insert Into t_VoucherEntry (FVoucherID,FEntryID,FExplanation,FAccountID,FDetailID,"
+        "FCurrencyID,FExchangeRate,FDC,FAmountFor,FAmount,FUnitPrice,FInternalInd,"
+        "FSettleTypeID,FTransNo) Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        {Int(lVoucherID), Int(entry.EntryID), Text(draft.Explanation, 255), Int(entry.AccountID),
+         Int(DetailIDOf(pConnection, entry.ItemByClass)), Int(entry.CurrencyID),
+         {ado::adDouble, 0, Variant(draft.ExchangeRate.IsNull() ? 1.0 : draft.ExchangeRate.ToDouble())},
+         {ado::adSmallInt, 0, Variant(entry.DC)}, {ado::adCurrency, 0, Variant(entry.AmountFor)},
+         {ado::adCurrency, 0, Variant(entry.Amount)},
+         {ado::adDouble, 0, Variant(draft.UnitPrice.IsNull() ? 0.0 : draft.UnitPrice.ToDouble())},
+         Text(draft.InternalInd, 20),
+         Int(draft.SettleTypeID.IsNull() ? 0 : draft.SettleTypeID.ToLong()),
+         Text(draft.TransNo, 255)});
+  }
+  return lVoucherID;
+}
+
+}  // namespace family
