@@ -14,7 +14,8 @@
 //                                       B boolean, X binary, ? anything; NULL fits any letter
 //   connection <name> [catalog]         makes <name> the current connection (opening it on the
 //                                       file's server, on [catalog] or the file's catalog)
-//   disconnect <name>                   closes the connection <name>
+//   disconnect <name>                   closes the connection <name>; a later record on it
+//                                       opens it anew
 //   skip <reason>                       the next record is not run (and is reported)
 //   halt                                stops the file here
 //

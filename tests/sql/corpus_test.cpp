@@ -166,12 +166,16 @@ class CorpusRun {
     return out;
   }
 
-  ado::ConnectionPtr Connection(const std::string& sName, const std::string& sCatalog = "") {
+  // The open connection of a name, opened (on the catalog its `connection` record named) when
+  // it is not open yet. A connection that cannot open fails every record run on it.
+  ado::ConnectionPtr Connection(const std::string& sName) {
     auto it = connections_.find(sName);
     if (it != connections_.end() && it->second->State() == ado::adStateOpen) return it->second;
+    auto catalog = catalogs_.find(sName);
     auto connection = ado::Connection::Create();
-    connection->Open("Provider=SQLOLEDB.1;Data Source=" + server_.string() +
-                     ";Initial Catalog=" + (sCatalog.empty() ? "corpus" : sCatalog));
+    connection->Open("Provider=SQLOLEDB.1;Data Source=" + server_.string() + ";Initial Catalog=" +
+                     (catalog == catalogs_.end() || catalog->second.empty() ? "corpus"
+                                                                            : catalog->second));
     connection->CursorLocation = ado::adUseClient;
     connection->CommandTimeout = 0;
     connections_[sName] = connection;
@@ -182,7 +186,8 @@ class CorpusRun {
     using Kind = corpus::Record::Kind;
     if (r.kind == Kind::Connection) {
       current_ = r.sName;
-      Connection(r.sName, r.sCatalog);
+      if (!r.sCatalog.empty()) catalogs_[r.sName] = r.sCatalog;
+      Connection(r.sName);
       return;
     }
     if (r.kind == Kind::Disconnect) {
@@ -190,7 +195,6 @@ class CorpusRun {
       if (it == connections_.end()) throw std::runtime_error("no connection " + r.sName);
       it->second->Close();
       connections_.erase(it);
-      if (current_ == r.sName) current_ = "main";
       return;
     }
 
@@ -329,6 +333,7 @@ class CorpusRun {
   fs::path server_;
   std::string current_;
   std::map<std::string, ado::ConnectionPtr> connections_;
+  std::map<std::string, std::string> catalogs_;  // connection name -> catalog, when not "corpus"
   std::vector<std::string> skipped_;
 };
 
