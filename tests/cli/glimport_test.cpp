@@ -1,0 +1,192 @@
+// glimport from a shell, as a new user runs it: init, set-connect, has-connect, sql, the refusal
+// of a caller who is not an administrator, errors and help.
+//
+// The tests run the glimport program built beside this test program (<build>/glimport). A
+// non-administrator is made by changing t_User so that the account running the tests is no
+// longer in the administrators group; the security service maps callers by account, so no
+// other identity can be claimed.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "../support/gl_database.h"
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;  // standard output and standard error, in order
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') q += "'\\''";
+    else q += c;
+  }
+  return q + "'";
+}
+
+std::string Glimport() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() /
+          "glimport")
+      .string();
+}
+
+Result Run(const std::string& args) {
+  Result r;
+  std::string command = Quote(Glimport()) + " " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return r;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
+  int raw = pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class GlimportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(Glimport())) << "build the glimport target first";
+    server_ = Quote(dir_.Path());
+    gl_ = "--server " + server_ + " --database gl";
+  }
+
+  testsupport::TempDir dir_;
+  std::string server_;
+  std::string gl_;
+};
+
+TEST_F(GlimportTest, NewLedgerPointedAtASourceByItsAdministrator) {
+  Result init = Run("init " + gl_);
+  ASSERT_EQ(init.status, 0) << init.out;
+  EXPECT_TRUE(Contains(init.out, "created GL database gl")) << init.out;
+  EXPECT_NE(Run("init " + gl_).status, 0) << "a second init must not overwrite the ledger";
+
+  testsupport::CreateEmptyDatabase(dir_.Path(), "psi");
+
+  Result none = Run("has-connect " + gl_);
+  EXPECT_EQ(none.status, 0) << none.out;
+  EXPECT_TRUE(Contains(none.out, "connected: no")) << none.out;
+
+  Result set = Run("set-connect " + gl_ + " --source-server " + server_ +
+                   " --source-database ' psi '");
+  ASSERT_EQ(set.status, 0) << set.out;
+
+  Result has = Run("has-connect " + gl_);
+  EXPECT_EQ(has.status, 0) << has.out;
+  EXPECT_TRUE(Contains(has.out, "connected: yes")) << has.out;
+  EXPECT_TRUE(Contains(has.out, "server: " + dir_.Path() + "\n")) << has.out;
+  EXPECT_TRUE(Contains(has.out, "database: psi\n")) << has.out;
+
+  // The same through a whole property string.
+  Result dsn = Run("has-connect --dsn " +
+                   Quote("ConnectString={Provider=SQLOLEDB.1;Data Source=" + dir_.Path() +
+                         ";Initial Catalog=gl};UserID=16;LANGUAGE=ENG"));
+  EXPECT_TRUE(Contains(dsn.out, "database: psi")) << dsn.out;
+
+  Result stored = Run("sql " + gl_ + " --format csv -e " +
+                      Quote("Select FValue From t_SystemProfile Where FKey = "
+                            "'ImportConnectString'"));
+  EXPECT_EQ(stored.status, 0) << stored.out;
+  EXPECT_FALSE(Contains(stored.out, "Password")) << stored.out;
+
+  Result cleared = Run("set-connect " + gl_ + " --source-server '' --source-database ''");
+  EXPECT_EQ(cleared.status, 0) << cleared.out;
+  EXPECT_TRUE(Contains(Run("has-connect " + gl_).out, "connected: no"));
+}
+
+TEST_F(GlimportTest, CallerWhoIsNoAdministratorIsRefused) {
+  ASSERT_EQ(Run("init " + gl_).status, 0);
+  testsupport::CreateEmptyDatabase(dir_.Path(), "psi");
+  ASSERT_EQ(Run("sql " + gl_ + " -e 'Delete From t_Group Where FUserID = 16'").status, 0);
+
+  Result refused = Run("set-connect " + gl_ + " --source-server " + server_ +
+                       " --source-database psi");
+  EXPECT_NE(refused.status, 0);
+  EXPECT_TRUE(Contains(refused.out, "0x80044010")) << refused.out;
+  EXPECT_TRUE(Contains(refused.out, "OPVGLImport.ImportData.SetConnect")) << refused.out;
+  EXPECT_TRUE(Contains(refused.out, "It must be Administrator to use this function."))
+      << refused.out;
+  EXPECT_TRUE(Contains(Run("has-connect " + gl_).out, "connected: no"));
+}
+
+TEST_F(GlimportTest, SqlPrintsRowsInEachFormat) {
+  ASSERT_EQ(Run("init " + gl_).status, 0);
+  const std::string query = Quote(
+      "Select FItemClassID, FSQLTableName From t_ItemClass Where FItemClassID In (1, 48) "
+      "Order By FItemClassID");
+  Result table = Run("sql " + gl_ + " -e " + query);
+  EXPECT_EQ(table.status, 0) << table.out;
+  EXPECT_TRUE(Contains(table.out, "FItemClassID | FSQLTableName")) << table.out;
+  EXPECT_TRUE(Contains(table.out, "48           | t_ICItem")) << table.out;
+  EXPECT_TRUE(Contains(table.out, "(2 rows)")) << table.out;
+
+  Result csv = Run("sql " + gl_ + " --format csv -e " + query);
+  EXPECT_EQ(csv.out, "FItemClassID,FSQLTableName\n1,t_Organization\n48,t_ICItem\n");
+
+  Result json = Run("sql " + gl_ + " --format=json -e " + query);
+  EXPECT_EQ(json.out,
+            "[\n  {\"FItemClassID\": 1, \"FSQLTableName\": \"t_Organization\"},\n"
+            "  {\"FItemClassID\": 48, \"FSQLTableName\": \"t_ICItem\"}\n]\n");
+
+  Result fromFile = Run("sql " + gl_ + " --format csv - <<< " +
+                        Quote("Select Count(*) As N From t_User"));
+  EXPECT_EQ(fromFile.out, "N\n2\n");
+}
+
+TEST_F(GlimportTest, ErrorsPrintNumberSourceAndDescription) {
+  Result missing = Run("sql --server " + server_ + " --database nosuchdb -e 'Select 1'");
+  EXPECT_EQ(missing.status, 1) << missing.out;
+  EXPECT_TRUE(Contains(missing.out, "error 0x")) << missing.out;
+  EXPECT_TRUE(Contains(missing.out, "source: ")) << missing.out;
+  EXPECT_TRUE(Contains(missing.out, "description: ")) << missing.out;
+
+  ASSERT_EQ(Run("init " + gl_).status, 0);
+  Result badSql = Run("sql " + gl_ + " -e 'Select * From t_NoSuchTable'");
+  EXPECT_EQ(badSql.status, 1) << badSql.out;
+  EXPECT_TRUE(Contains(badSql.out, "t_NoSuchTable")) << badSql.out;
+
+  Result probe = Run("set-connect " + gl_ + " --source-server " + server_ +
+                     " --source-database nosuchdb");
+  EXPECT_EQ(probe.status, 1) << probe.out;
+  EXPECT_TRUE(Contains(Run("has-connect " + gl_).out, "connected: no"));
+
+  Result duplicate = Run("has-connect --dsn 'UserID=1;userid=2'");
+  EXPECT_EQ(duplicate.status, 1) << duplicate.out;
+  EXPECT_TRUE(Contains(duplicate.out, "(457)")) << duplicate.out;
+}
+
+TEST_F(GlimportTest, UsageAndHelp) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string expected;
+  };
+  for (const Case& c : {Case{"--help", 0, "set-connect"}, Case{"", 2, "usage: glimport"},
+                        Case{"frobnicate", 2, "unknown command"},
+                        Case{"init --help", 0, "usage: glimport init"},
+                        Case{"has-connect --help", 0, "--dsn PROPS"},
+                        Case{"set-connect --help", 0, "--source-database D"},
+                        Case{"sql --help", 0, "--format"},
+                        Case{"has-connect", 2, "give --dsn, or --server and --database"},
+                        Case{"sql --server x --database y --format xml -e 1", 2, "unknown format"},
+                        Case{"init --server x", 2, "missing --database"},
+                        Case{"has-connect --bogus 1", 2, "unknown option --bogus"}}) {
+    Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+    EXPECT_TRUE(Contains(r.out, c.expected)) << c.args << "\n" << r.out;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// The import connection string: login and password settings, and where the password goes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "import/source_login.h"
+
+namespace opvgl {
+namespace {
+
+TEST(SourceLoginTest, BuildsTheStoredFormWithTrimmedNamesAndNoPassword) {
+  EXPECT_EQ(BuildStoredImportConnectString("  srv ", " db  "),
+            "Provider=SQLOLEDB.1;User ID=Halvern;Data Source=srv;Initial Catalog=db");
+  EXPECT_EQ(BuildStoredImportConnectString("srv", ""),
+            "Provider=SQLOLEDB.1;User ID=Halvern;Data Source=srv;Initial Catalog=");
+}
+
+TEST(SourceLoginTest, SettingsReplaceTheDefaults) {
+  setenv("GLIMPORT_SOURCE_LOGIN", "reader", 1);
+  setenv("GLIMPORT_SOURCE_PASSWORD", "s3", 1);
+  EXPECT_EQ(WithSourcePassword(BuildStoredImportConnectString("a", "b")),
+            "Provider=SQLOLEDB.1;User ID=reader;Password=s3;Data Source=a;Initial Catalog=b");
+  unsetenv("GLIMPORT_SOURCE_LOGIN");
+  unsetenv("GLIMPORT_SOURCE_PASSWORD");
+  EXPECT_EQ(SourceLogin(), "Halvern");
+  EXPECT_EQ(SourcePassword(), "plumtreewaltz");
+}
+
+TEST(SourceLoginTest, PasswordIsAddedOnlyWhereItBelongs) {
+  struct Case {
+    const char* stored;
+    const char* used;
+  };
+  for (const Case& c : {
+           Case{"", ""},
+           Case{"Data Source=a;Initial Catalog=b", "Data Source=a;Initial Catalog=b"},
+           Case{"user id=u;Data Source=a", "user id=u;Password=plumtreewaltz;Data Source=a"},
+           Case{"Data Source=a;User ID=u", "Data Source=a;User ID=u;Password=plumtreewaltz"},
+           Case{"User ID=u;password=p;Data Source=a", "User ID=u;password=p;Data Source=a"}}) {
+    EXPECT_EQ(WithSourcePassword(c.stored), c.used) << c.stored;
+  }
+}
+
+}  // namespace
+}  // namespace opvgl
