@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -122,5 +123,29 @@ class Session {
 
   virtual Database& GetDatabase() = 0;
 };
+
+// What a stored procedure written in C++ receives when it is called (through
+// Session::ExecuteProcedure or EXEC in a batch).
+class ProcedureContext {
+ public:
+  virtual ~ProcedureContext() = default;
+  // The call's parameters in order; names are given without '@' (empty for positional ones).
+  // Output and in/out parameters are written back to the caller after the call.
+  virtual std::vector<Param>& Params() = 0;
+  // The parameter of this name (with or without '@', any case), else the one at `position`
+  // among the parameters that are not return values; nullptr when there is none.
+  virtual Param* Find(std::string_view name, size_t position) = 0;
+  // Runs Transact-SQL on the calling session: same transaction, same # tables.
+  virtual Result Execute(std::string_view batch, std::vector<Param>& params) = 0;
+  virtual void AddResultSet(ResultSet resultSet) = 0;
+  virtual void SetReturnValue(Variant value) = 0;
+};
+
+using Procedure = std::function<void(ProcedureContext&)>;
+
+// Registers a procedure by name (without regard to case) for every database of the process;
+// a later registration of the same name replaces the earlier one. Unknown procedures raise
+// 2812 ("Could not find stored procedure '...'.").
+void RegisterProcedure(const std::string& name, Procedure procedure);
 
 }  // namespace engine

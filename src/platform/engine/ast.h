@@ -1,0 +1,258 @@
+// Syntax tree of Transact-SQL batches, as the parser builds it and the generator reads it.
+//
+// Names keep the spelling of the batch (case is not folded). A table name keeps only its last
+// part ("dbo.t" and "tempdb..#t" name t and #t). `?` markers carry their batch-wide position.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/sql_type.h"
+
+namespace engine {
+
+struct Query;
+struct Stmt;
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+using StmtPtr = std::unique_ptr<Stmt>;
+
+enum class ExprKind {
+  Null,
+  Integer,    // text: the digits
+  Float,      // text: the number as written
+  String,     // text: the decoded value
+  Binary,     // text: the hex digits without 0x
+  Param,      // paramIndex: 0-based position in the batch
+  Column,     // text: column name; qualifier: the table or alias ("" when none)
+  Star,       // qualifier as for Column
+  Variable,   // text: @name
+  Unary,      // text: "-", "+", "~", "NOT"; args[0]
+  BinaryOp,   // text: operator ("+", "=", "AND", ...); args[0], args[1]
+  Function,   // text: upper-case name; args; distinct; star for COUNT(*)
+  Case,       // args[0] operand (may be null), then WHEN/THEN pairs; elseExpr
+  Cast,       // args[0]; type; (CONVERT style ignored)
+  Subquery,   // query
+  Exists,     // query; negated
+  In,         // args[0] tested; args[1..] list, or query; negated
+  Between,    // args[0] BETWEEN args[1] AND args[2]; negated
+  Like,       // args[0] LIKE args[1] [ESCAPE args[2]]; negated
+  IsNull,     // args[0] IS [NOT] NULL; negated
+};
+
+struct Expr {
+  ExprKind kind = ExprKind::Null;
+  std::string text;
+  std::string qualifier;
+  int paramIndex = -1;
+  bool negated = false;
+  bool distinct = false;
+  bool star = false;
+  std::vector<ExprPtr> args;
+  ExprPtr elseExpr;
+  std::unique_ptr<Query> query;
+  SqlType type;
+};
+
+struct SelectItem {
+  ExprPtr expr;        // a Star expression for * and t.*
+  std::string alias;   // from "expr AS a", "expr a" or "a = expr"
+};
+
+enum class JoinType { Inner, Left, Right, Full, Cross };
+
+struct TableRef {
+  enum class Kind { Table, Derived, Join } kind = Kind::Table;
+  std::string name;    // Table: the last part of the name
+  std::string alias;
+  std::unique_ptr<Query> derived;
+  // Join
+  JoinType joinType = JoinType::Inner;
+  std::unique_ptr<TableRef> left, right;
+  ExprPtr on;
+};
+using TableRefPtr = std::unique_ptr<TableRef>;
+
+struct QuerySpec {
+  bool distinct = false;
+  ExprPtr top;
+  bool topPercent = false;
+  std::vector<SelectItem> items;
+  std::string into;                 // SELECT ... INTO name
+  std::vector<TableRefPtr> from;    // comma-separated sources
+  ExprPtr where;
+  std::vector<ExprPtr> groupBy;
+  ExprPtr having;
+};
+
+struct OrderItem {
+  ExprPtr expr;
+  bool descending = false;
+};
+
+// A query expression: one SELECT, or two joined by UNION [ALL] / EXCEPT / INTERSECT.
+struct Query {
+  std::unique_ptr<QuerySpec> spec;
+  std::unique_ptr<Query> left, right;
+  std::string setOp;                // "UNION", "UNION ALL", "EXCEPT", "INTERSECT"
+  std::vector<OrderItem> orderBy;
+  // The leftmost SELECT, which names the columns and may hold INTO.
+  QuerySpec& First() { return spec ? *spec : left->First(); }
+  const QuerySpec& First() const { return spec ? *spec : left->First(); }
+};
+
+struct ColumnDef {
+  std::string name;
+  SqlType type;
+  bool notNull = false;
+  bool explicitNull = false;
+  bool primaryKey = false;
+  bool unique = false;
+  bool identity = false;
+  int64_t identitySeed = 1;
+  int64_t identityIncrement = 1;
+  ExprPtr defaultValue;
+};
+
+enum class StmtKind {
+  Select, Insert, Update, Delete, Truncate, CreateTable, CreateIndex, CreateView, Drop,
+  AlterAdd, AlterDropColumns, SetIdentityInsert, SetOption, If, Block, Exec, Return,
+};
+
+struct Stmt {
+  explicit Stmt(StmtKind k) : kind(k) {}
+  virtual ~Stmt() = default;
+  StmtKind kind;
+  uint32_t offset = 0;  // position in the batch, for messages
+};
+
+struct SelectStmt : Stmt {
+  SelectStmt() : Stmt(StmtKind::Select) {}
+  std::unique_ptr<Query> query;
+};
+
+struct InsertStmt : Stmt {
+  InsertStmt() : Stmt(StmtKind::Insert) {}
+  std::string table;
+  std::vector<std::string> columns;
+  std::vector<std::vector<ExprPtr>> values;  // VALUES rows
+  std::unique_ptr<Query> query;              // INSERT ... SELECT
+  bool defaultValues = false;
+  std::unique_ptr<struct ExecStmt> exec;     // INSERT ... EXEC
+};
+
+struct Assignment {
+  std::string column;
+  ExprPtr value;
+};
+
+struct UpdateStmt : Stmt {
+  UpdateStmt() : Stmt(StmtKind::Update) {}
+  std::string target;  // table name or alias in FROM
+  std::vector<Assignment> assignments;
+  std::vector<TableRefPtr> from;
+  ExprPtr where;
+};
+
+struct DeleteStmt : Stmt {
+  DeleteStmt() : Stmt(StmtKind::Delete) {}
+  std::string target;
+  std::vector<TableRefPtr> from;
+  ExprPtr where;
+};
+
+struct TruncateStmt : Stmt {
+  TruncateStmt() : Stmt(StmtKind::Truncate) {}
+  std::string table;
+};
+
+struct CreateTableStmt : Stmt {
+  CreateTableStmt() : Stmt(StmtKind::CreateTable) {}
+  std::string table;
+  std::vector<ColumnDef> columns;
+  std::vector<std::string> primaryKey;
+  std::vector<std::vector<std::string>> uniques;
+};
+
+struct CreateIndexStmt : Stmt {
+  CreateIndexStmt() : Stmt(StmtKind::CreateIndex) {}
+  std::string name;
+  std::string table;
+  bool unique = false;
+  std::vector<std::string> columns;
+};
+
+struct CreateViewStmt : Stmt {
+  CreateViewStmt() : Stmt(StmtKind::CreateView) {}
+  std::string name;
+  std::unique_ptr<Query> query;
+};
+
+struct DropStmt : Stmt {
+  DropStmt() : Stmt(StmtKind::Drop) {}
+  std::string objectType;  // "TABLE", "VIEW", "INDEX", "PROCEDURE"
+  std::vector<std::string> names;
+  std::string onTable;     // DROP INDEX i ON t / DROP INDEX t.i
+  bool ifExists = false;
+};
+
+struct AlterAddStmt : Stmt {
+  AlterAddStmt() : Stmt(StmtKind::AlterAdd) {}
+  std::string table;
+  std::vector<ColumnDef> columns;
+};
+
+struct AlterDropColumnsStmt : Stmt {
+  AlterDropColumnsStmt() : Stmt(StmtKind::AlterDropColumns) {}
+  std::string table;
+  std::vector<std::string> columns;
+};
+
+struct SetIdentityInsertStmt : Stmt {
+  SetIdentityInsertStmt() : Stmt(StmtKind::SetIdentityInsert) {}
+  std::string table;
+  bool on = false;
+};
+
+// SET NOCOUNT, SET TRANSACTION ISOLATION LEVEL, SET ANSI_... : accepted and without effect.
+struct SetOptionStmt : Stmt {
+  SetOptionStmt() : Stmt(StmtKind::SetOption) {}
+  std::string option;
+};
+
+struct IfStmt : Stmt {
+  IfStmt() : Stmt(StmtKind::If) {}
+  ExprPtr condition;
+  StmtPtr thenStmt;
+  StmtPtr elseStmt;
+};
+
+struct BlockStmt : Stmt {
+  BlockStmt() : Stmt(StmtKind::Block) {}
+  std::vector<StmtPtr> statements;
+};
+
+struct ExecArg {
+  std::string name;  // @name, or empty for positional
+  ExprPtr value;
+  bool output = false;
+};
+
+struct ExecStmt : Stmt {
+  ExecStmt() : Stmt(StmtKind::Exec) {}
+  std::string procedure;
+  std::vector<ExecArg> args;
+};
+
+struct ReturnStmt : Stmt {
+  ReturnStmt() : Stmt(StmtKind::Return) {}
+  ExprPtr value;
+};
+
+struct Batch {
+  std::vector<StmtPtr> statements;
+  int parameterCount = 0;
+};
+
+}  // namespace engine

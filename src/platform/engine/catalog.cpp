@@ -1,0 +1,96 @@
+#include "platform/engine/catalog.h"
+
+#include <sqlite3.h>
+
+#include "platform/engine/tokenizer.h"
+
+namespace engine {
+
+namespace {
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  sqlite3_stmt* get() const { return stmt_; }
+  bool Step() { return stmt_ && sqlite3_step(stmt_) == SQLITE_ROW; }
+  std::string Text(int column) const {
+    const unsigned char* text = sqlite3_column_text(stmt_, column);
+    return text ? reinterpret_cast<const char*>(text) : "";
+  }
+  void Bind(int index, const std::string& text) {
+    if (stmt_) sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace
+
+int TableInfo::Find(std::string_view name) const {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (EqualsIgnoreCase(columns[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::shared_ptr<const TableInfo> Catalog::Find(std::string_view physical, bool temp) {
+  std::string key = (temp ? "t:" : "m:") + ToLowerAscii(physical);
+  auto it = tables_.find(key);
+  if (it != tables_.end()) return it->second;
+  auto info = Load(std::string(physical), temp);
+  if (info) tables_.emplace(std::move(key), info);
+  return info;
+}
+
+void Catalog::Invalidate() {
+  tables_.clear();
+  ++version_;
+}
+
+std::shared_ptr<const TableInfo> Catalog::Load(const std::string& physical, bool temp) {
+  const char* schema = temp ? "temp" : "main";
+  std::string typeSql = std::string("SELECT type, name FROM ") + schema +
+                        ".sqlite_schema WHERE name = ?1 COLLATE NOCASE AND type IN ('table','view')";
+  Statement typeStmt(db_, typeSql.c_str());
+  typeStmt.Bind(1, physical);
+  if (!typeStmt.Step()) return nullptr;
+  auto info = std::make_shared<TableInfo>();
+  info->view = typeStmt.Text(0) == "view";
+  info->physical = typeStmt.Text(1);
+  info->temp = temp;
+
+  Statement columns(db_, "SELECT name, type, \"notnull\" FROM pragma_table_info(?1, ?2)");
+  columns.Bind(1, info->physical);
+  columns.Bind(2, schema);
+  while (columns.Step()) {
+    ColumnInfo column;
+    column.name = columns.Text(0);
+    column.type = ParseDeclaredType(columns.Text(1));
+    column.notNull = sqlite3_column_int(columns.get(), 2) != 0;
+    if (column.type.base == BaseType::RowVersion) {
+      column.rowversion = true;
+      info->rowversionColumn = static_cast<int>(info->columns.size());
+    }
+    info->columns.push_back(std::move(column));
+  }
+
+  std::string identitySql = std::string("SELECT col, type FROM ") + schema + "." + kIdentityTable +
+                            " WHERE tbl = ?1 COLLATE NOCASE";
+  Statement identity(db_, identitySql.c_str());
+  identity.Bind(1, info->physical);
+  if (identity.Step()) {
+    int index = info->Find(identity.Text(0));
+    if (index >= 0) {
+      info->identityColumn = index;
+      info->columns[static_cast<size_t>(index)].identity = true;
+      info->columns[static_cast<size_t>(index)].type = ParseDeclaredType(identity.Text(1));
+    }
+  }
+  return info;
+}
+
+}  // namespace engine

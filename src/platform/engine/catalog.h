@@ -1,0 +1,64 @@
+// What the engine knows of the tables and views of one SQLite connection: columns with their
+// declared Transact-SQL types, identity and rowversion columns.
+//
+// Physical names: a permanent table keeps its name; a `#` table of session 3 named #x lives in
+// the temp schema as "#x~3". Information is read from SQLite on first use and kept until
+// Invalidate(), which every schema change made through the engine calls.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/sql_type.h"
+
+struct sqlite3;
+
+namespace engine {
+
+struct ColumnInfo {
+  std::string name;
+  SqlType type;
+  bool notNull = false;
+  bool identity = false;
+  bool rowversion = false;
+};
+
+struct TableInfo {
+  std::string physical;  // name in SQLite
+  bool temp = false;
+  bool view = false;
+  std::vector<ColumnInfo> columns;
+  int identityColumn = -1;
+  int rowversionColumn = -1;
+
+  // Index of a column by name without regard to case, or -1.
+  int Find(std::string_view name) const;
+};
+
+// Metadata tables kept by the engine in every database (and in the temp schema).
+inline constexpr const char* kIdentityTable = "__identity";    // tbl, col, type, seed, incr, cur
+inline constexpr const char* kRowVersionTable = "__rowversion";  // v: last row version given
+
+class Catalog {
+ public:
+  explicit Catalog(sqlite3* db) : db_(db) {}
+
+  // The table or view with this physical name, or nullptr when there is none.
+  std::shared_ptr<const TableInfo> Find(std::string_view physical, bool temp);
+  void Invalidate();
+  // Grows with every Invalidate(); translations remember the version they were made for.
+  uint64_t Version() const { return version_; }
+
+ private:
+  std::shared_ptr<const TableInfo> Load(const std::string& physical, bool temp);
+
+  sqlite3* db_;
+  uint64_t version_ = 1;
+  std::unordered_map<std::string, std::shared_ptr<const TableInfo>> tables_;
+};
+
+}  // namespace engine

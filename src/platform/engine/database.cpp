@@ -1,0 +1,188 @@
+#include "platform/engine/database_impl.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <sqlite3.h>
+
+#include "platform/engine/errors.h"
+#include "platform/engine/functions.h"
+#include "platform/engine/procedures.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 30000;
+
+// Catalog views: sysobjects lists tables ('U'), views ('V') and registered procedures ('P');
+// syscolumns lists the columns of tables and views.
+constexpr const char* kCatalogViews = R"SQL(
+CREATE TEMP TABLE IF NOT EXISTS "__procedures" (name TEXT COLLATE NOCASE PRIMARY KEY);
+CREATE TEMP TABLE IF NOT EXISTS "__identity" (tbl TEXT COLLATE NOCASE PRIMARY KEY, col TEXT, type TEXT,
+  seed INTEGER, incr INTEGER, cur INTEGER);
+CREATE TEMP VIEW IF NOT EXISTS sysobjects AS
+  SELECT rowid AS id, name COLLATE NOCASE AS name,
+         CASE type WHEN 'table' THEN 'U' ELSE 'V' END COLLATE NOCASE AS xtype,
+         CASE type WHEN 'table' THEN 'U' ELSE 'V' END COLLATE NOCASE AS type,
+         1 AS uid, 0 AS parent_obj, NULL AS crdate
+  FROM main.sqlite_schema
+  WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\_%' ESCAPE '\' AND name NOT LIKE '\_\_%' ESCAPE '\'
+  UNION ALL
+  SELECT 2000000000 + rowid, name, 'P', 'P', 1, 0, NULL FROM temp."__procedures";
+CREATE TEMP VIEW IF NOT EXISTS syscolumns AS
+  SELECT o.id AS id, c.name COLLATE NOCASE AS name, c.cid + 1 AS colid, c.type AS typename,
+         CASE WHEN c."notnull" THEN 0 ELSE 1 END AS isnullable
+  FROM sysobjects o JOIN pragma_table_info(o.name, 'main') c WHERE o.xtype IN ('U', 'V');
+)SQL";
+
+}  // namespace
+
+void InitializeCatalogFile(sqlite3* db) {
+  const char* sql = R"SQL(
+PRAGMA journal_mode=WAL;
+CREATE TABLE IF NOT EXISTS "__identity" (tbl TEXT COLLATE NOCASE PRIMARY KEY, col TEXT, type TEXT,
+  seed INTEGER, incr INTEGER, cur INTEGER);
+CREATE TABLE IF NOT EXISTS "__rowversion" (v INTEGER NOT NULL);
+INSERT INTO "__rowversion" (v) SELECT 2000 WHERE NOT EXISTS (SELECT 1 FROM "__rowversion");
+)SQL";
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : "cannot initialise database";
+    sqlite3_free(message);
+    throw MakeError(5170, text);
+  }
+}
+
+DatabaseImpl::DatabaseImpl(Target target, sqlite3* db)
+    : target_(std::move(target)), db_(db), catalog_(std::make_unique<Catalog>(db)) {}
+
+DatabaseImpl::~DatabaseImpl() {
+  catalog_.reset();
+  sqlite3_close_v2(db_);
+}
+
+std::shared_ptr<DatabaseImpl> DatabaseImpl::OpenFile(const Target& target, const std::string& path) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    throw MakeError(4060, "Cannot open database \"" + target.catalog +
+                              "\" requested by the login. The login failed.");
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db, 0);
+  std::shared_ptr<DatabaseImpl> database(new DatabaseImpl(target, db));
+  database->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
+                 " PRAGMA recursive_triggers=OFF;");
+  RegisterSqlFunctions(db);
+  database->Exec(kCatalogViews);
+  for (const std::string& name : RegisteredProcedureNames()) {
+    database->Exec("INSERT OR IGNORE INTO temp.\"__procedures\" (name) VALUES ('" + name + "')");
+  }
+  return database;
+}
+
+void DatabaseImpl::Exec(const std::string& sql) {
+  char* message = nullptr;
+  int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    std::string text = message ? message : sqlite3_errmsg(db_);
+    sqlite3_free(message);
+    throw TranslateSqliteError(rc, text);
+  }
+}
+
+void DatabaseImpl::Begin() {
+  if (inTransaction_) throw MakeError(3902, "A transaction is already active on this database.");
+  Exec("BEGIN IMMEDIATE");
+  inTransaction_ = true;
+}
+
+void DatabaseImpl::Commit() {
+  if (!inTransaction_) {
+    throw MakeError(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+  }
+  Exec("COMMIT");
+  inTransaction_ = false;
+}
+
+void DatabaseImpl::Rollback() {
+  if (!inTransaction_) {
+    throw MakeError(3903, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+  }
+  inTransaction_ = false;
+  if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+  // A rolled-back CREATE or DROP leaves the cached schema stale.
+  catalog_->Invalidate();
+}
+
+// ---- where catalogs live ----
+
+std::string ResolveServerDirectory(const std::string& server) {
+  namespace fs = std::filesystem;
+  bool isPath = server.find('/') != std::string::npos || server == "." || server == ".." ||
+                server.find('\\') != std::string::npos;
+  if (isPath) return server;
+  const char* root = std::getenv("GLIMPORT_DATA_ROOT");
+  fs::path base = root && *root ? fs::path(root) : fs::path("data");
+  return (base / server).string();
+}
+
+namespace {
+
+// A catalog name becomes a file name: it must not lead out of the server directory.
+void CheckCatalogName(const std::string& catalog) {
+  bool bad = catalog.empty() || catalog.find('/') != std::string::npos ||
+             catalog.find('\\') != std::string::npos || catalog == "." || catalog == ".." ||
+             catalog.find('\0') != std::string::npos;
+  if (bad) {
+    throw MakeError(4060, "Cannot open database \"" + catalog + "\" requested by the login. The login failed.");
+  }
+}
+
+}  // namespace
+
+std::string CatalogPath(const Target& target) {
+  CheckCatalogName(target.catalog);
+  return (std::filesystem::path(ResolveServerDirectory(target.server)) / (target.catalog + ".sqlite")).string();
+}
+
+bool CatalogExists(const Target& target) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(CatalogPath(target), ec);
+}
+
+void CreateCatalog(const Target& target) {
+  std::string path = CatalogPath(target);
+  if (CatalogExists(target)) {
+    throw MakeError(1801, "Database '" + target.catalog + "' already exists. Choose a different database name.");
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(ResolveServerDirectory(target.server), ec);
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    throw MakeError(1802, "CREATE DATABASE failed. Could not create file '" + path + "'.");
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  try {
+    InitializeCatalogFile(db);
+  } catch (...) {
+    sqlite3_close_v2(db);
+    throw;
+  }
+  sqlite3_close_v2(db);
+}
+
+std::shared_ptr<Database> Database::Open(const Target& target) {
+  std::string path = CatalogPath(target);
+  if (!CatalogExists(target)) {
+    throw MakeError(4060, "Cannot open database \"" + target.catalog +
+                              "\" requested by the login. The login failed.");
+  }
+  return DatabaseImpl::OpenFile(target, path);
+}
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+// The Database behind the public interface: one SQLite connection with the engine's functions,
+// catalog views and metadata tables. Internal to the engine.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/engine/catalog.h"
+#include "platform/engine/engine.h"
+
+struct sqlite3;
+
+namespace engine {
+
+class DatabaseImpl final : public Database {
+ public:
+  static std::shared_ptr<DatabaseImpl> OpenFile(const Target& target, const std::string& path);
+  ~DatabaseImpl() override;
+
+  void Begin() override;
+  void Commit() override;
+  void Rollback() override;
+  bool InTransaction() const override { return inTransaction_; }
+  const Target& GetTarget() const override { return target_; }
+
+  sqlite3* Handle() const { return db_; }
+  Catalog& GetCatalog() { return *catalog_; }
+  int NewSessionId() { return ++lastSessionId_; }
+  // Runs engine-made SQL without results; raises engine::Error.
+  void Exec(const std::string& sql);
+
+ private:
+  DatabaseImpl(Target target, sqlite3* db);
+
+  Target target_;
+  sqlite3* db_;
+  std::unique_ptr<Catalog> catalog_;
+  bool inTransaction_ = false;
+  int lastSessionId_ = 0;
+};
+
+// Creates the engine's metadata tables in a new database file.
+void InitializeCatalogFile(sqlite3* db);
+
+}  // namespace engine

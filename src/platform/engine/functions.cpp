@@ -1,0 +1,401 @@
+#include "platform/engine/functions.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include <sqlite3.h>
+
+#include "platform/automation/date.h"
+#include "platform/engine/errors.h"
+
+namespace engine {
+
+namespace {
+
+__extension__ typedef __int128 Int128;
+
+constexpr int kSumScale = 12;
+
+void RaiseFromFunction(sqlite3_context* context, int native, std::string_view message) {
+  std::string encoded = EncodeFunctionError(native, message);
+  sqlite3_result_error(context, encoded.c_str(), static_cast<int>(encoded.size()));
+}
+
+Int128 Pow10(int n) {
+  Int128 value = 1;
+  for (int i = 0; i < n; ++i) value *= 10;
+  return value;
+}
+
+// Parses a decimal number ("-12.5", "1e3", " 7 ") into value * 10^scale, rounding half away
+// from zero. False when the text is no number or too large.
+bool ParseScaled(std::string_view text, int scale, Int128& out) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.empty()) return false;
+  bool negative = false;
+  size_t i = 0;
+  if (text[i] == '+' || text[i] == '-') {
+    negative = text[i] == '-';
+    ++i;
+  }
+  Int128 mantissa = 0;
+  int exponent = 0;
+  int digits = 0;
+  bool anyDigit = false;
+  bool dropped = false;
+  int firstDropped = -1;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    anyDigit = true;
+    if (digits < 36) {
+      mantissa = mantissa * 10 + (text[i] - '0');
+      if (mantissa != 0) ++digits;
+    } else {
+      ++exponent;
+    }
+  }
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      anyDigit = true;
+      if (digits < 36) {
+        mantissa = mantissa * 10 + (text[i] - '0');
+        if (mantissa != 0) ++digits;
+        --exponent;
+      } else if (!dropped) {
+        dropped = true;
+        firstDropped = text[i] - '0';
+      }
+    }
+  }
+  if (!anyDigit) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    int e = 0;
+    auto r = std::from_chars(text.data() + i, text.data() + text.size(), e);
+    if (r.ec != std::errc() && !(text[i] == '+')) return false;
+    if (text[i] == '+') r = std::from_chars(text.data() + i + 1, text.data() + text.size(), e);
+    if (r.ec != std::errc()) return false;
+    i = static_cast<size_t>(r.ptr - text.data());
+    exponent += e;
+  }
+  if (i != text.size()) return false;
+  (void)firstDropped;
+  int shift = exponent + scale;
+  if (shift >= 0) {
+    if (shift > 38 - digits) return false;
+    mantissa *= Pow10(shift);
+  } else {
+    if (-shift > 38) {
+      mantissa = 0;
+    } else {
+      Int128 divisor = Pow10(-shift);
+      Int128 quotient = mantissa / divisor;
+      Int128 remainder = mantissa % divisor;
+      if (remainder * 2 >= divisor) ++quotient;
+      mantissa = quotient;
+    }
+  }
+  out = negative ? -mantissa : mantissa;
+  return true;
+}
+
+std::string ScaledToText(Int128 value, int scale) {
+  bool negative = value < 0;
+  if (negative) value = -value;
+  char buffer[64];
+  int n = 0;
+  do {
+    buffer[n++] = static_cast<char>('0' + static_cast<int>(value % 10));
+    value /= 10;
+  } while (value != 0);
+  while (n <= scale) buffer[n++] = '0';
+  std::string text;
+  if (negative) text.push_back('-');
+  for (int i = n - 1; i >= 0; --i) {
+    text.push_back(buffer[i]);
+    if (i == scale && scale > 0) text.push_back('.');
+  }
+  return text;
+}
+
+double ScaledToDouble(Int128 value, int scale) {
+  return std::strtod(ScaledToText(value, scale).c_str(), nullptr);
+}
+
+// A value as value * 10^scale. Doubles are taken by their shortest text, which is the decimal
+// number that was stored.
+bool ValueToScaled(sqlite3_value* value, int scale, Int128& out) {
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+      out = static_cast<Int128>(sqlite3_value_int64(value)) * Pow10(scale);
+      return true;
+    case SQLITE_FLOAT: {
+      char buffer[64];
+      auto r = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_value_double(value));
+      return ParseScaled(std::string_view(buffer, static_cast<size_t>(r.ptr - buffer)), scale, out);
+    }
+    default: {
+      const unsigned char* text = sqlite3_value_text(value);
+      return text && ParseScaled(reinterpret_cast<const char*>(text), scale, out);
+    }
+  }
+}
+
+std::string ValueText(sqlite3_value* value) {
+  const unsigned char* text = sqlite3_value_text(value);
+  return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+void Plus(sqlite3_context* context, int, sqlite3_value** argv) {
+  int ta = sqlite3_value_type(argv[0]);
+  int tb = sqlite3_value_type(argv[1]);
+  if (ta == SQLITE_NULL || tb == SQLITE_NULL) {
+    sqlite3_result_null(context);
+    return;
+  }
+  if ((ta == SQLITE_TEXT && tb == SQLITE_TEXT) || (ta == SQLITE_BLOB && tb == SQLITE_BLOB)) {
+    int na = sqlite3_value_bytes(argv[0]);
+    int nb = sqlite3_value_bytes(argv[1]);
+    const void* a = ta == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(argv[0])) : sqlite3_value_blob(argv[0]);
+    const void* b = tb == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(argv[1])) : sqlite3_value_blob(argv[1]);
+    std::string joined;
+    joined.reserve(static_cast<size_t>(na + nb));
+    joined.append(static_cast<const char*>(a), static_cast<size_t>(na));
+    joined.append(static_cast<const char*>(b), static_cast<size_t>(nb));
+    if (ta == SQLITE_TEXT) {
+      sqlite3_result_text(context, joined.data(), static_cast<int>(joined.size()), SQLITE_TRANSIENT);
+    } else {
+      sqlite3_result_blob(context, joined.data(), static_cast<int>(joined.size()), SQLITE_TRANSIENT);
+    }
+    return;
+  }
+  // Numbers: text converts to a number as SQL Server converts it to the other operand's type.
+  sqlite3_value* operands[2] = {argv[0], argv[1]};
+  int types[2];
+  for (int i = 0; i < 2; ++i) {
+    types[i] = sqlite3_value_numeric_type(operands[i]);
+    if (types[i] != SQLITE_INTEGER && types[i] != SQLITE_FLOAT) {
+      RaiseFromFunction(context, 245, "Conversion failed when converting the varchar value '" +
+                                          ValueText(operands[i]) + "' to data type int.");
+      return;
+    }
+  }
+  if (types[0] == SQLITE_INTEGER && types[1] == SQLITE_INTEGER) {
+    int64_t result;
+    if (__builtin_add_overflow(sqlite3_value_int64(operands[0]), sqlite3_value_int64(operands[1]), &result)) {
+      RaiseFromFunction(context, 8115, "Arithmetic overflow error converting expression to data type int.");
+      return;
+    }
+    sqlite3_result_int64(context, result);
+    return;
+  }
+  sqlite3_result_double(context, sqlite3_value_double(operands[0]) + sqlite3_value_double(operands[1]));
+}
+
+struct SingleState {
+  int64_t count;
+  sqlite3_value* value;
+};
+
+void SingleStep(sqlite3_context* context, int, sqlite3_value** argv) {
+  auto* state = static_cast<SingleState*>(sqlite3_aggregate_context(context, sizeof(SingleState)));
+  if (!state) {
+    sqlite3_result_error_nomem(context);
+    return;
+  }
+  if (++state->count > 1) {
+    RaiseFromFunction(context, 512,
+                      "Subquery returned more than 1 value. This is not permitted when the subquery "
+                      "follows =, !=, <, <= , >, >= or when the subquery is used as an expression.");
+    return;
+  }
+  state->value = sqlite3_value_dup(argv[0]);
+}
+
+void SingleFinal(sqlite3_context* context) {
+  auto* state = static_cast<SingleState*>(sqlite3_aggregate_context(context, 0));
+  if (!state || !state->value) {
+    sqlite3_result_null(context);
+    return;
+  }
+  sqlite3_result_value(context, state->value);
+  sqlite3_value_free(state->value);
+  state->value = nullptr;
+}
+
+struct SumState {
+  Int128 total;
+  bool any;
+  bool fractional;
+  bool failed;
+};
+
+void SumStep(sqlite3_context* context, int, sqlite3_value** argv) {
+  auto* state = static_cast<SumState*>(sqlite3_aggregate_context(context, sizeof(SumState)));
+  if (!state) {
+    sqlite3_result_error_nomem(context);
+    return;
+  }
+  int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL || state->failed) return;
+  Int128 scaled;
+  if (!ValueToScaled(argv[0], kSumScale, scaled)) {
+    state->failed = true;
+    RaiseFromFunction(context, 8117, "Operand data type varchar is invalid for sum operator.");
+    return;
+  }
+  if (type != SQLITE_INTEGER) state->fractional = true;
+  state->total += scaled;
+  state->any = true;
+}
+
+void SumFinal(sqlite3_context* context) {
+  auto* state = static_cast<SumState*>(sqlite3_aggregate_context(context, 0));
+  if (!state || !state->any) {
+    sqlite3_result_null(context);
+    return;
+  }
+  if (!state->fractional) {
+    Int128 whole = state->total / Pow10(kSumScale);
+    if (whole > std::numeric_limits<int64_t>::max() || whole < std::numeric_limits<int64_t>::min()) {
+      RaiseFromFunction(context, 8115, "Arithmetic overflow error converting expression to data type bigint.");
+      return;
+    }
+    sqlite3_result_int64(context, static_cast<int64_t>(whole));
+    return;
+  }
+  sqlite3_result_double(context, ScaledToDouble(state->total, kSumScale));
+}
+
+void Decimal(sqlite3_context* context, int, sqlite3_value** argv) {
+  int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL) {
+    sqlite3_result_null(context);
+    return;
+  }
+  if (type == SQLITE_INTEGER) {
+    sqlite3_result_value(context, argv[0]);
+    return;
+  }
+  int scale = sqlite3_value_int(argv[1]);
+  if (scale < 0) scale = 0;
+  if (scale > 20) scale = 20;
+  Int128 scaled;
+  if (!ValueToScaled(argv[0], scale, scaled)) {
+    RaiseFromFunction(context, 8114, "Error converting data type varchar to numeric.");
+    return;
+  }
+  sqlite3_result_double(context, ScaledToDouble(scaled, scale));
+}
+
+void ToInt(sqlite3_context* context, int, sqlite3_value** argv) {
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+      sqlite3_result_null(context);
+      return;
+    case SQLITE_INTEGER:
+      sqlite3_result_value(context, argv[0]);
+      return;
+    case SQLITE_FLOAT: {
+      double d = sqlite3_value_double(argv[0]);
+      if (d >= 9.2e18 || d <= -9.2e18) {
+        RaiseFromFunction(context, 8115, "Arithmetic overflow error converting expression to data type int.");
+        return;
+      }
+      sqlite3_result_int64(context, static_cast<int64_t>(d));
+      return;
+    }
+    default: {
+      std::string text = ValueText(argv[0]);
+      std::string_view view(text);
+      while (!view.empty() && view.front() == ' ') view.remove_prefix(1);
+      while (!view.empty() && view.back() == ' ') view.remove_suffix(1);
+      if (!view.empty() && view.front() == '+') view.remove_prefix(1);
+      int64_t value = 0;
+      auto r = std::from_chars(view.data(), view.data() + view.size(), value);
+      if (view.empty() || r.ec != std::errc() || r.ptr != view.data() + view.size()) {
+        RaiseFromFunction(context, 245, "Conversion failed when converting the varchar value '" + text +
+                                            "' to data type int.");
+        return;
+      }
+      sqlite3_result_int64(context, value);
+    }
+  }
+}
+
+void DateTime(sqlite3_context* context, int, sqlite3_value** argv) {
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+      sqlite3_result_null(context);
+      return;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: {
+      // SQL Server counts days from 1900-01-01.
+      std::string text = automation::Date(sqlite3_value_double(argv[0]) + 2).ToString();
+      sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      return;
+    }
+    default: {
+      std::string out;
+      if (!CanonicalDateText(ValueText(argv[0]), out)) {
+        RaiseFromFunction(context, 241, "Conversion failed when converting date and/or time from character string.");
+        return;
+      }
+      sqlite3_result_text(context, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+    }
+  }
+}
+
+void GetDate(sqlite3_context* context, int, sqlite3_value**) {
+  std::string text = automation::Date::Now().ToString();
+  sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void RowVersion(sqlite3_context* context, int, sqlite3_value** argv) {
+  uint64_t value = static_cast<uint64_t>(sqlite3_value_int64(argv[0]));
+  unsigned char bytes[8];
+  for (int i = 7; i >= 0; --i) {
+    bytes[i] = static_cast<unsigned char>(value & 0xFF);
+    value >>= 8;
+  }
+  sqlite3_result_blob(context, bytes, 8, SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+bool CanonicalDateText(const std::string& text, std::string& out) {
+  try {
+    std::string_view view(text);
+    while (!view.empty() && view.front() == ' ') view.remove_prefix(1);
+    while (!view.empty() && view.back() == ' ') view.remove_suffix(1);
+    // SQL Server also reads "YYYYMMDD".
+    if (view.size() == 8 && view.find_first_not_of("0123456789") == std::string_view::npos) {
+      std::string dashed = std::string(view.substr(0, 4)) + "-" + std::string(view.substr(4, 2)) + "-" +
+                           std::string(view.substr(6, 2));
+      out = automation::Date::FromString(dashed).ToString();
+      return true;
+    }
+    out = automation::Date::FromString(view).ToString();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void RegisterSqlFunctions(sqlite3* db) {
+  const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  sqlite3_create_function(db, "__plus", 2, det, nullptr, Plus, nullptr, nullptr);
+  sqlite3_create_function(db, "__single", 1, SQLITE_UTF8, nullptr, nullptr, SingleStep, SingleFinal);
+  sqlite3_create_function(db, "__dsum", 1, SQLITE_UTF8, nullptr, nullptr, SumStep, SumFinal);
+  sqlite3_create_function(db, "__dec", 2, det, nullptr, Decimal, nullptr, nullptr);
+  sqlite3_create_function(db, "__to_int", 1, det, nullptr, ToInt, nullptr, nullptr);
+  sqlite3_create_function(db, "__dt", 1, det, nullptr, DateTime, nullptr, nullptr);
+  sqlite3_create_function(db, "__getdate", 0, SQLITE_UTF8, nullptr, GetDate, nullptr, nullptr);
+  sqlite3_create_function(db, "__rv", 1, det, nullptr, RowVersion, nullptr, nullptr);
+}
+
+}  // namespace engine

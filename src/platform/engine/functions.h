@@ -1,0 +1,28 @@
+// SQL functions that the generated SQLite statements call to behave like SQL Server:
+//   __plus(a, b)     `+`: concatenates two texts (or two binaries), else adds numbers; Null
+//                    gives Null; text that is not a number raises 245.
+//   __single(x)      aggregate of a scalar subquery: Null for no row, the value for one row,
+//                    error 512 for more rows.
+//   __dsum(x)        exact SUM: adds decimal values without binary rounding (up to 26 digits
+//                    before and 12 after the point); integers only give an integer.
+//   __dec(x, s)      a number rounded half away from zero to s decimals (decimal, money);
+//                    text that is not a number raises 8114.
+//   __to_int(x)      CAST to int: truncates numbers, raises 245 for text that is no integer.
+//   __dt(x)          a date and time in the stored form "YYYY-MM-DD[ HH:MM:SS]"; raises 241.
+//   __getdate()      the current local date and time in the stored form.
+//   __rv(n)          the 8-byte big-endian row version of counter value n.
+#pragma once
+
+#include <string>
+
+struct sqlite3;
+
+namespace engine {
+
+// Registers the functions above on a connection.
+void RegisterSqlFunctions(sqlite3* db);
+
+// The stored form of a date given as text; false when the text is no date.
+bool CanonicalDateText(const std::string& text, std::string& out);
+
+}  // namespace engine

@@ -1,0 +1,1148 @@
+#include "platform/engine/generator.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "platform/engine/errors.h"
+#include "platform/engine/functions.h"
+#include "platform/engine/tokenizer.h"
+
+namespace engine {
+
+namespace {
+
+enum class ValueKind { Unknown, Number, Text };
+
+ValueKind KindOf(const Expr& e) {
+  switch (e.kind) {
+    case ExprKind::Integer:
+    case ExprKind::Float:
+      return ValueKind::Number;
+    case ExprKind::String:
+      return ValueKind::Text;
+    case ExprKind::Cast:
+      return e.type.IsText() ? ValueKind::Text : e.type.IsNumber() ? ValueKind::Number : ValueKind::Unknown;
+    case ExprKind::Unary:
+      return e.text == "NOT" ? ValueKind::Unknown : ValueKind::Number;
+    case ExprKind::BinaryOp: {
+      const std::string& op = e.text;
+      if (op == "+") {
+        ValueKind a = KindOf(*e.args[0]);
+        ValueKind b = KindOf(*e.args[1]);
+        if (a == b) return a;
+        return ValueKind::Unknown;
+      }
+      if (op == "-" || op == "*" || op == "/" || op == "%" || op == "&" || op == "|" || op == "^") {
+        return ValueKind::Number;
+      }
+      return ValueKind::Unknown;
+    }
+    case ExprKind::Function: {
+      static constexpr std::string_view kText[] = {"SUBSTRING", "LTRIM", "RTRIM", "UPPER", "LOWER",
+                                                   "SPACE", "REPLACE", "LEFT", "RIGHT", "CHAR"};
+      static constexpr std::string_view kNumber[] = {"COUNT", "LEN", "DATALENGTH", "CHARINDEX",
+                                                     "YEAR", "MONTH", "DAY", "ABS", "ROUND"};
+      for (std::string_view name : kText) {
+        if (e.text == name) return ValueKind::Text;
+      }
+      for (std::string_view name : kNumber) {
+        if (e.text == name) return ValueKind::Number;
+      }
+      return ValueKind::Unknown;
+    }
+    default:
+      return ValueKind::Unknown;
+  }
+}
+
+bool IsAggregateName(std::string_view name) {
+  return name == "SUM" || name == "COUNT" || name == "MAX" || name == "MIN" || name == "AVG" ||
+         name == "COUNT_BIG";
+}
+
+// Whether an aggregate appears in the expression outside of subqueries.
+bool HasAggregate(const Expr& e) {
+  if (e.kind == ExprKind::Function && IsAggregateName(e.text)) return true;
+  for (const ExprPtr& arg : e.args) {
+    if (arg && HasAggregate(*arg)) return true;
+  }
+  return e.elseExpr && HasAggregate(*e.elseExpr);
+}
+
+// Rounds a decimal literal to `scale` places at translation time.
+bool RoundLiteral(const std::string& text, int scale, std::string& out) {
+  char* end = nullptr;
+  double value = std::strtod(text.c_str(), &end);
+  if (!end || *end != '\0') return false;
+  // Literals are short; rounding through text keeps them exact.
+  size_t point = text.find('.');
+  if (point == std::string::npos || text.find_first_of("eE") != std::string::npos) {
+    out = text;
+    return true;
+  }
+  size_t decimals = text.size() - point - 1;
+  if (decimals <= static_cast<size_t>(scale)) {
+    out = text;
+    return true;
+  }
+  (void)value;
+  return false;  // let __dec round it
+}
+
+}  // namespace
+
+void AppendQuoted(std::string& out, std::string_view name) {
+  out.push_back('"');
+  for (char c : name) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+void AppendStringLiteral(std::string& out, std::string_view text) {
+  out.push_back('\'');
+  for (char c : text) {
+    if (c == '\'') out.push_back('\'');
+    out.push_back(c);
+  }
+  out.push_back('\'');
+}
+
+std::string Generator::PhysicalName(std::string_view name) const {
+  if (IsTempName(name)) return std::string(name) + "~" + std::to_string(sessionId_);
+  return std::string(name);
+}
+
+std::string Generator::TableSql(std::string_view name) const {
+  std::string out;
+  if (IsTempName(name)) out = "temp.";
+  AppendQuoted(out, PhysicalName(name));
+  return out;
+}
+
+std::shared_ptr<const TableInfo> Generator::FindTable(std::string_view name) {
+  return catalog_.Find(PhysicalName(name), IsTempName(name));
+}
+
+std::shared_ptr<const TableInfo> Generator::RequireTable(std::string_view name) {
+  auto info = FindTable(name);
+  if (!info) throw InvalidObject(name);
+  return info;
+}
+
+SqlText Generator::Finish(std::string sql) {
+  SqlText text;
+  text.sql = std::move(sql);
+  text.params = params_;
+  params_.clear();
+  return text;
+}
+
+SqlText Generator::Select(const Query& query) {
+  Begin();
+  std::string out;
+  GenQuery(query, out);
+  return Finish(std::move(out));
+}
+
+SqlText Generator::Condition(const Expr& condition) {
+  Begin();
+  std::string out = "SELECT CASE WHEN ";
+  GenExpr(condition, out);
+  out += " THEN 1 ELSE 0 END";
+  return Finish(std::move(out));
+}
+
+SqlText Generator::Scalar(const Expr& value) {
+  Begin();
+  std::string out = "SELECT ";
+  GenExpr(value, out);
+  return Finish(std::move(out));
+}
+
+// ---- queries ----
+
+void Generator::GenQuery(const Query& query, std::string& out) {
+  if (query.spec) {
+    GenSpec(*query.spec, &query.orderBy, out);
+    return;
+  }
+  auto member = [&](const Query& part) {
+    bool plain = part.orderBy.empty() && (!part.spec || !part.spec->top);
+    if (plain && (part.spec || &part == query.left.get())) {
+      GenQuery(part, out);
+    } else {
+      out += "SELECT * FROM (";
+      GenQuery(part, out);
+      out += ")";
+    }
+  };
+  member(*query.left);
+  out += ' ';
+  out += query.setOp;
+  out += ' ';
+  member(*query.right);
+  if (!query.orderBy.empty()) {
+    out += " ORDER BY ";
+    for (size_t i = 0; i < query.orderBy.size(); ++i) {
+      if (i) out += ", ";
+      const Expr& e = *query.orderBy[i].expr;
+      if (e.kind == ExprKind::Column) {
+        AppendQuoted(out, e.text);  // compound results are ordered by column name
+      } else {
+        GenExpr(e, out);
+      }
+      if (query.orderBy[i].descending) out += " DESC";
+    }
+  }
+}
+
+void Generator::GenSpec(const QuerySpec& spec, const std::vector<OrderItem>* orderBy, std::string& out,
+                        const std::vector<SqlType>* writeTypes) {
+  out += "SELECT ";
+  if (spec.distinct) out += "DISTINCT ";
+  for (size_t i = 0; i < spec.items.size(); ++i) {
+    if (i) out += ", ";
+    const SelectItem& item = spec.items[i];
+    if (item.expr->kind == ExprKind::Star) {
+      if (!item.expr->qualifier.empty()) {
+        AppendQuoted(out, item.expr->qualifier);
+        out += '.';
+      }
+      out += '*';
+      continue;
+    }
+    if (writeTypes && i < writeTypes->size()) {
+      GenWriteValue(*item.expr, (*writeTypes)[i], out);
+    } else {
+      GenExpr(*item.expr, out);
+    }
+    if (&spec == aliasSpec_ && i == 0) {
+      out += " AS \"__v\"";
+    } else if (!item.alias.empty()) {
+      out += " AS ";
+      AppendQuoted(out, item.alias);
+    }
+  }
+  if (!spec.from.empty()) {
+    out += " FROM ";
+    GenFrom(spec.from, out);
+  }
+  if (spec.where) {
+    out += " WHERE ";
+    GenExpr(*spec.where, out);
+  }
+  if (!spec.groupBy.empty()) {
+    out += " GROUP BY ";
+    for (size_t i = 0; i < spec.groupBy.size(); ++i) {
+      if (i) out += ", ";
+      GenExpr(*spec.groupBy[i], out);
+    }
+  }
+  if (spec.having) {
+    out += " HAVING ";
+    GenExpr(*spec.having, out);
+  }
+  if (orderBy && !orderBy->empty()) {
+    out += " ORDER BY ";
+    for (size_t i = 0; i < orderBy->size(); ++i) {
+      if (i) out += ", ";
+      GenExpr(*(*orderBy)[i].expr, out);
+      if ((*orderBy)[i].descending) out += " DESC";
+    }
+  }
+  if (spec.top && !spec.topPercent) {
+    out += " LIMIT ";
+    GenExpr(*spec.top, out);
+  }
+}
+
+void Generator::GenFrom(const std::vector<TableRefPtr>& from, std::string& out) {
+  for (size_t i = 0; i < from.size(); ++i) {
+    if (i) out += ", ";
+    GenTableRef(*from[i], out);
+  }
+}
+
+void Generator::GenTableRef(const TableRef& ref, std::string& out) {
+  switch (ref.kind) {
+    case TableRef::Kind::Table: {
+      if (IsTempName(ref.name)) {
+        RequireTable(ref.name);
+        out += TableSql(ref.name);
+        out += " AS ";
+        AppendQuoted(out, ref.alias.empty() ? ref.name : ref.alias);
+        return;
+      }
+      if (EqualsIgnoreCase(ref.name, "sysobjects") || EqualsIgnoreCase(ref.name, "syscolumns")) {
+        out += ToLowerAscii(ref.name);
+      } else {
+        auto info = RequireTable(ref.name);
+        AppendQuoted(out, info->physical);
+      }
+      if (!ref.alias.empty()) {
+        out += " AS ";
+        AppendQuoted(out, ref.alias);
+      }
+      return;
+    }
+    case TableRef::Kind::Derived:
+      out += '(';
+      GenQuery(*ref.derived, out);
+      out += ") AS ";
+      AppendQuoted(out, ref.alias);
+      return;
+    case TableRef::Kind::Join: {
+      GenTableRef(*ref.left, out);
+      switch (ref.joinType) {
+        case JoinType::Inner: out += " JOIN "; break;
+        case JoinType::Left: out += " LEFT JOIN "; break;
+        case JoinType::Right: out += " RIGHT JOIN "; break;
+        case JoinType::Full: out += " FULL JOIN "; break;
+        case JoinType::Cross: out += " CROSS JOIN "; break;
+      }
+      bool nested = ref.right->kind == TableRef::Kind::Join;
+      if (nested) out += '(';
+      GenTableRef(*ref.right, out);
+      if (nested) out += ')';
+      if (ref.on) {
+        out += " ON ";
+        GenExpr(*ref.on, out);
+      }
+      return;
+    }
+  }
+}
+
+// ---- expressions ----
+
+void Generator::GenComparand(const Expr& expr, std::string& out) {
+  if (expr.kind == ExprKind::Integer || expr.kind == ExprKind::Float || expr.kind == ExprKind::Null) {
+    GenExpr(expr, out);
+    return;
+  }
+  bool simple = expr.kind == ExprKind::Column || expr.kind == ExprKind::Param || expr.kind == ExprKind::String ||
+                expr.kind == ExprKind::Function || expr.kind == ExprKind::Subquery;
+  if (!simple) out += '(';
+  GenExpr(expr, out);
+  if (!simple) out += ')';
+  out += " COLLATE NOCASE";
+}
+
+void Generator::GenExpr(const Expr& e, std::string& out) {
+  switch (e.kind) {
+    case ExprKind::Null:
+      out += "NULL";
+      return;
+    case ExprKind::Integer:
+    case ExprKind::Float:
+      out += e.text;
+      return;
+    case ExprKind::String:
+      AppendStringLiteral(out, e.text);
+      return;
+    case ExprKind::Binary: {
+      out += "X'";
+      if (e.text.size() % 2) out += '0';
+      out += e.text;
+      out += '\'';
+      return;
+    }
+    case ExprKind::Param:
+      out += '?';
+      out += std::to_string(e.paramIndex + 1);
+      params_.push_back(e.paramIndex);
+      return;
+    case ExprKind::Column:
+      if (!e.qualifier.empty()) {
+        AppendQuoted(out, e.qualifier);
+        out += '.';
+      }
+      AppendQuoted(out, e.text);
+      return;
+    case ExprKind::Star:
+      if (!e.qualifier.empty()) {
+        AppendQuoted(out, e.qualifier);
+        out += '.';
+      }
+      out += '*';
+      return;
+    case ExprKind::Variable:
+      throw MakeError(137, "Must declare the scalar variable \"" + e.text + "\".");
+    case ExprKind::Unary:
+      if (e.text == "NOT") {
+        out += "(NOT ";
+      } else {
+        out += '(';
+        out += e.text;
+      }
+      GenExpr(*e.args[0], out);
+      out += ')';
+      return;
+    case ExprKind::BinaryOp: {
+      const std::string& op = e.text;
+      const Expr& a = *e.args[0];
+      const Expr& b = *e.args[1];
+      if (op == "+") {
+        ValueKind ka = KindOf(a), kb = KindOf(b);
+        if (ka == ValueKind::Text && kb == ValueKind::Text) {
+          out += '(';
+          GenExpr(a, out);
+          out += " || ";
+          GenExpr(b, out);
+          out += ')';
+        } else if (ka == ValueKind::Number && kb == ValueKind::Number) {
+          out += '(';
+          GenExpr(a, out);
+          out += " + ";
+          GenExpr(b, out);
+          out += ')';
+        } else {
+          out += "__plus(";
+          GenExpr(a, out);
+          out += ", ";
+          GenExpr(b, out);
+          out += ')';
+        }
+        return;
+      }
+      if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
+        out += '(';
+        GenComparand(a, out);
+        out += ' ';
+        out += op;
+        out += ' ';
+        GenExpr(b, out);
+        out += ')';
+        return;
+      }
+      if (op == "^") {
+        out += "((";
+        GenExpr(a, out);
+        out += " | ";
+        GenExpr(b, out);
+        out += ") - (";
+        GenExpr(a, out);
+        out += " & ";
+        GenExpr(b, out);
+        out += "))";
+        return;
+      }
+      out += '(';
+      GenExpr(a, out);
+      out += ' ';
+      out += op;
+      out += ' ';
+      GenExpr(b, out);
+      out += ')';
+      return;
+    }
+    case ExprKind::Function:
+      GenFunction(e, out);
+      return;
+    case ExprKind::Case: {
+      out += "CASE";
+      size_t i = 1;
+      if (e.args[0]) {
+        out += ' ';
+        GenComparand(*e.args[0], out);
+      }
+      for (; i + 1 < e.args.size(); i += 2) {
+        out += " WHEN ";
+        GenExpr(*e.args[i], out);
+        out += " THEN ";
+        GenExpr(*e.args[i + 1], out);
+      }
+      if (e.elseExpr) {
+        out += " ELSE ";
+        GenExpr(*e.elseExpr, out);
+      }
+      out += " END";
+      return;
+    }
+    case ExprKind::Cast:
+      GenCast(*e.args[0], e.type, out);
+      return;
+    case ExprKind::Subquery:
+      GenScalarSubquery(*e.query, out);
+      return;
+    case ExprKind::Exists:
+      out += e.negated ? "(NOT EXISTS (" : "(EXISTS (";
+      GenQuery(*e.query, out);
+      out += "))";
+      return;
+    case ExprKind::In:
+      out += '(';
+      GenComparand(*e.args[0], out);
+      out += e.negated ? " NOT IN (" : " IN (";
+      if (e.query) {
+        GenQuery(*e.query, out);
+      } else {
+        for (size_t i = 1; i < e.args.size(); ++i) {
+          if (i > 1) out += ", ";
+          GenExpr(*e.args[i], out);
+        }
+      }
+      out += "))";
+      return;
+    case ExprKind::Between:
+      out += '(';
+      GenComparand(*e.args[0], out);
+      out += e.negated ? " NOT BETWEEN " : " BETWEEN ";
+      GenExpr(*e.args[1], out);
+      out += " AND ";
+      GenExpr(*e.args[2], out);
+      out += ')';
+      return;
+    case ExprKind::Like:
+      out += '(';
+      GenExpr(*e.args[0], out);
+      out += e.negated ? " NOT LIKE " : " LIKE ";
+      GenExpr(*e.args[1], out);
+      if (e.args.size() > 2) {
+        out += " ESCAPE ";
+        GenExpr(*e.args[2], out);
+      }
+      out += ')';
+      return;
+    case ExprKind::IsNull:
+      out += '(';
+      GenExpr(*e.args[0], out);
+      out += e.negated ? " IS NOT NULL)" : " IS NULL)";
+      return;
+  }
+}
+
+void Generator::GenScalarSubquery(const Query& query, std::string& out) {
+  const QuerySpec& first = query.First();
+  bool singleRow = query.spec && first.items.size() == 1 && first.groupBy.empty() &&
+                   first.items[0].expr->kind != ExprKind::Star && HasAggregate(*first.items[0].expr);
+  bool topOne = query.spec && first.top && first.top->kind == ExprKind::Integer && first.top->text == "1";
+  if (singleRow || topOne) {
+    out += '(';
+    GenQuery(query, out);
+    out += ')';
+    return;
+  }
+  const QuerySpec* saved = aliasSpec_;
+  aliasSpec_ = &first;
+  out += "(SELECT __single(\"__v\") FROM (";
+  GenQuery(query, out);
+  out += "))";
+  aliasSpec_ = saved;
+}
+
+void Generator::GenCast(const Expr& inner, const SqlType& type, std::string& out) {
+  if (type.IsInteger()) {
+    if (type.base == BaseType::Bit) {
+      out += "(CASE WHEN ";
+      GenExpr(inner, out);
+      out += " IS NULL THEN NULL WHEN ";
+      GenExpr(inner, out);
+      out += " <> 0 THEN 1 ELSE 0 END)";
+      return;
+    }
+    out += "__to_int(";
+    GenExpr(inner, out);
+    out += ')';
+    return;
+  }
+  if (type.IsExactNumeric()) {
+    out += "__dec(";
+    GenExpr(inner, out);
+    out += ", ";
+    out += std::to_string(type.scale);
+    out += ')';
+    return;
+  }
+  if (type.base == BaseType::Float || type.base == BaseType::Real) {
+    out += "CAST(";
+    GenExpr(inner, out);
+    out += " AS REAL)";
+    return;
+  }
+  if (type.IsDateTime()) {
+    out += "__dt(";
+    GenExpr(inner, out);
+    out += ')';
+    return;
+  }
+  if (type.IsText()) {
+    int32_t length = type.length;
+    bool unlimited = length < 0 || type.base == BaseType::Text || type.base == BaseType::NText;
+    if (!unlimited) {
+      if (length == 0) length = 30;
+      out += "substr(";
+    }
+    out += "CAST(";
+    GenExpr(inner, out);
+    out += " AS TEXT)";
+    if (!unlimited) {
+      out += ", 1, ";
+      out += std::to_string(length);
+      out += ')';
+    }
+    return;
+  }
+  if (type.IsBinary()) {
+    out += "CAST(";
+    GenExpr(inner, out);
+    out += " AS BLOB)";
+    return;
+  }
+  GenExpr(inner, out);
+}
+
+void Generator::GenFunction(const Expr& e, std::string& out) {
+  const std::string& name = e.text;
+  auto args = [&](size_t from = 0) {
+    for (size_t i = from; i < e.args.size(); ++i) {
+      if (i > from) out += ", ";
+      GenExpr(*e.args[i], out);
+    }
+  };
+  auto need = [&](size_t min, size_t max) {
+    if (e.args.size() < min || e.args.size() > max) {
+      throw MakeError(174, "The " + ToLowerAscii(name) + " function requires " + std::to_string(min) +
+                               " argument(s).");
+    }
+  };
+  auto simple = [&](const char* sqliteName) {
+    out += sqliteName;
+    out += '(';
+    if (e.distinct) out += "DISTINCT ";
+    args();
+    out += ')';
+  };
+  if (name == "COUNT" || name == "COUNT_BIG") {
+    if (e.star) {
+      out += "count(*)";
+    } else {
+      need(1, 1);
+      simple("count");
+    }
+    return;
+  }
+  if (name == "SUM") { need(1, 1); simple("__dsum"); return; }
+  if (name == "MAX") { need(1, 1); simple("max"); return; }
+  if (name == "MIN") { need(1, 1); simple("min"); return; }
+  if (name == "AVG") { need(1, 1); simple("avg"); return; }
+  if (name == "ISNULL") { need(2, 2); simple("ifnull"); return; }
+  if (name == "COALESCE") {
+    if (e.args.size() == 1) {
+      GenExpr(*e.args[0], out);
+      return;
+    }
+    simple("coalesce");
+    return;
+  }
+  if (name == "NULLIF") { need(2, 2); simple("nullif"); return; }
+  if (name == "LEN") {
+    need(1, 1);
+    out += "length(rtrim(";
+    GenExpr(*e.args[0], out);
+    out += ", ' '))";
+    return;
+  }
+  if (name == "DATALENGTH") {
+    need(1, 1);
+    out += "length(CAST(";
+    GenExpr(*e.args[0], out);
+    out += " AS BLOB))";
+    return;
+  }
+  if (name == "SUBSTRING") { need(3, 3); simple("substr"); return; }
+  if (name == "LEFT") {
+    need(2, 2);
+    out += "substr(";
+    GenExpr(*e.args[0], out);
+    out += ", 1, ";
+    GenExpr(*e.args[1], out);
+    out += ')';
+    return;
+  }
+  if (name == "RIGHT") {
+    need(2, 2);
+    out += "(CASE WHEN ";
+    GenExpr(*e.args[1], out);
+    out += " <= 0 THEN '' ELSE substr(";
+    GenExpr(*e.args[0], out);
+    out += ", -(";
+    GenExpr(*e.args[1], out);
+    out += ")) END)";
+    return;
+  }
+  if (name == "LTRIM") {
+    need(1, 1);
+    out += "ltrim(";
+    args();
+    out += ", ' ')";
+    return;
+  }
+  if (name == "RTRIM") {
+    need(1, 1);
+    out += "rtrim(";
+    args();
+    out += ", ' ')";
+    return;
+  }
+  if (name == "UPPER") { need(1, 1); simple("upper"); return; }
+  if (name == "LOWER") { need(1, 1); simple("lower"); return; }
+  if (name == "REPLACE") { need(3, 3); simple("replace"); return; }
+  if (name == "SPACE") {
+    need(1, 1);
+    out += "printf('%*s', ";
+    GenExpr(*e.args[0], out);
+    out += ", '')";
+    return;
+  }
+  if (name == "REPLICATE") {
+    need(2, 2);
+    out += "replace(printf('%*s', ";
+    GenExpr(*e.args[1], out);
+    out += ", ''), ' ', ";
+    GenExpr(*e.args[0], out);
+    out += ')';
+    return;
+  }
+  if (name == "CHARINDEX") {
+    need(2, 3);
+    out += "instr(lower(";
+    GenExpr(*e.args[1], out);
+    out += "), lower(";
+    GenExpr(*e.args[0], out);
+    out += "))";
+    return;
+  }
+  if (name == "GETDATE" || name == "CURRENT_TIMESTAMP") {
+    need(0, 0);
+    out += "__getdate()";
+    return;
+  }
+  if (name == "YEAR" || name == "MONTH" || name == "DAY") {
+    need(1, 1);
+    out += "CAST(substr(__dt(";
+    GenExpr(*e.args[0], out);
+    out += name == "YEAR" ? "), 1, 4)" : name == "MONTH" ? "), 6, 2)" : "), 9, 2)";
+    out += " AS INTEGER)";
+    return;
+  }
+  if (name == "ABS") { need(1, 1); simple("abs"); return; }
+  if (name == "SIGN") { need(1, 1); simple("sign"); return; }
+  if (name == "FLOOR") { need(1, 1); simple("floor"); return; }
+  if (name == "CEILING") { need(1, 1); simple("ceil"); return; }
+  if (name == "ROUND") {
+    need(2, 3);
+    out += "__dec(";
+    GenExpr(*e.args[0], out);
+    out += ", ";
+    GenExpr(*e.args[1], out);
+    out += ')';
+    return;
+  }
+  if (name == "NEWID") {
+    need(0, 0);
+    out += "(SELECT upper(substr(h,1,8)||'-'||substr(h,9,4)||'-'||substr(h,13,4)||'-'||substr(h,17,4)||'-'||"
+           "substr(h,21)) FROM (SELECT hex(randomblob(16)) AS h))";
+    return;
+  }
+  if (name == "OBJECT_ID") {
+    need(1, 2);
+    const Expr& arg = *e.args[0];
+    if (arg.kind == ExprKind::String) {
+      std::string objectName = arg.text;
+      size_t dot = objectName.rfind('.');
+      if (dot != std::string::npos) objectName = objectName.substr(dot + 1);
+      if (objectName.size() > 2 && objectName.front() == '[' && objectName.back() == ']') {
+        objectName = objectName.substr(1, objectName.size() - 2);
+      }
+      if (IsTempName(objectName)) {
+        out += "(SELECT rowid + 1000000000 FROM temp.sqlite_schema WHERE type = 'table' AND name = ";
+        AppendStringLiteral(out, PhysicalName(objectName));
+        out += " COLLATE NOCASE)";
+      } else {
+        out += "(SELECT id FROM sysobjects WHERE name = ";
+        AppendStringLiteral(out, objectName);
+        out += " COLLATE NOCASE)";
+      }
+      return;
+    }
+    out += "(SELECT id FROM sysobjects WHERE name = ";
+    GenExpr(arg, out);
+    out += " COLLATE NOCASE)";
+    return;
+  }
+  if (name == "OBJECTPROPERTY") {
+    need(2, 2);
+    const Expr& property = *e.args[1];
+    std::string xtype;
+    if (property.kind == ExprKind::String) {
+      if (EqualsIgnoreCase(property.text, "ISTABLE") || EqualsIgnoreCase(property.text, "ISUSERTABLE")) xtype = "U";
+      if (EqualsIgnoreCase(property.text, "ISVIEW")) xtype = "V";
+      if (EqualsIgnoreCase(property.text, "ISPROCEDURE")) xtype = "P";
+    }
+    if (xtype.empty()) {
+      out += "NULL";
+      return;
+    }
+    out += "(SELECT CASE WHEN i IS NULL THEN NULL WHEN i >= 1000000000 THEN ";
+    out += xtype == "U" ? "1" : "0";
+    out += " ELSE (SELECT CASE WHEN xtype = '" + xtype + "' THEN 1 ELSE 0 END FROM sysobjects WHERE id = i) END FROM (SELECT ";
+    GenExpr(*e.args[0], out);
+    out += " AS i))";
+    return;
+  }
+  throw MakeError(195, "'" + name + "' is not a recognized built-in function name.");
+}
+
+void Generator::GenWriteValue(const Expr& expr, const SqlType& type, std::string& out) {
+  if (expr.kind == ExprKind::Null) {
+    out += "NULL";
+    return;
+  }
+  if (type.IsExactNumeric()) {
+    std::string rounded;
+    if (expr.kind == ExprKind::Integer || (expr.kind == ExprKind::Float && RoundLiteral(expr.text, type.scale, rounded))) {
+      out += expr.kind == ExprKind::Integer ? expr.text : rounded;
+      return;
+    }
+    out += "__dec(";
+    GenExpr(expr, out);
+    out += ", ";
+    out += std::to_string(type.scale);
+    out += ')';
+    return;
+  }
+  if (type.IsDateTime()) {
+    if (expr.kind == ExprKind::String) {
+      std::string canonical;
+      if (!CanonicalDateText(expr.text, canonical)) {
+        throw MakeError(241, "Conversion failed when converting date and/or time from character string.");
+      }
+      AppendStringLiteral(out, canonical);
+      return;
+    }
+    out += "__dt(";
+    GenExpr(expr, out);
+    out += ')';
+    return;
+  }
+  GenExpr(expr, out);
+}
+
+// ---- data changes ----
+
+SqlText Generator::Insert(const InsertStmt& stmt, bool& explicitIdentity) {
+  Begin();
+  explicitIdentity = false;
+  auto info = RequireTable(stmt.table);
+  std::string out = "INSERT INTO ";
+  out += TableSql(IsTempName(stmt.table) ? stmt.table : info->physical);
+  if (stmt.defaultValues) {
+    out += " DEFAULT VALUES";
+    return Finish(std::move(out));
+  }
+  std::vector<int> columns;
+  if (stmt.columns.empty()) {
+    for (size_t i = 0; i < info->columns.size(); ++i) {
+      if (!info->columns[i].identity && !info->columns[i].rowversion) columns.push_back(static_cast<int>(i));
+    }
+  } else {
+    for (const std::string& name : stmt.columns) {
+      int index = info->Find(name);
+      if (index < 0) throw InvalidColumn(name);
+      if (info->columns[static_cast<size_t>(index)].identity) explicitIdentity = true;
+      columns.push_back(index);
+    }
+  }
+  std::vector<SqlType> types;
+  out += " (";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i) out += ", ";
+    const ColumnInfo& column = info->columns[static_cast<size_t>(columns[i])];
+    AppendQuoted(out, column.name);
+    types.push_back(column.type);
+  }
+  out += ") ";
+  if (!stmt.values.empty()) {
+    out += "VALUES ";
+    for (size_t r = 0; r < stmt.values.size(); ++r) {
+      const auto& row = stmt.values[r];
+      if (row.size() != columns.size()) {
+        throw MakeError(row.size() > columns.size() ? 110 : 109,
+                        row.size() > columns.size()
+                            ? "There are fewer columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement."
+                            : "There are more columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement.");
+      }
+      if (r) out += ", ";
+      out += '(';
+      for (size_t i = 0; i < row.size(); ++i) {
+        if (i) out += ", ";
+        GenWriteValue(*row[i], types[i], out);
+      }
+      out += ')';
+    }
+    return Finish(std::move(out));
+  }
+  const Query& query = *stmt.query;
+  bool plainSpec = query.spec != nullptr;
+  if (plainSpec) {
+    for (const SelectItem& item : query.spec->items) {
+      if (item.expr->kind == ExprKind::Star) plainSpec = false;
+    }
+    if (plainSpec && query.spec->items.size() != columns.size()) {
+      throw MakeError(120, "The select list for the INSERT statement contains " +
+                               std::string(query.spec->items.size() < columns.size() ? "fewer" : "more") +
+                               " items than the insert list. The number of SELECT values must match the number of INSERT columns.");
+    }
+  }
+  if (plainSpec) {
+    GenSpec(*query.spec, &query.orderBy, out, &types);
+  } else {
+    GenQuery(query, out);
+  }
+  return Finish(std::move(out));
+}
+
+const TableRef* Generator::FindTarget(const std::vector<TableRefPtr>& from, std::string_view target) const {
+  std::vector<const TableRef*> tables;
+  std::vector<const TableRef*> stack;
+  for (const auto& ref : from) stack.push_back(ref.get());
+  while (!stack.empty()) {
+    const TableRef* ref = stack.back();
+    stack.pop_back();
+    if (ref->kind == TableRef::Kind::Join) {
+      stack.push_back(ref->right.get());
+      stack.push_back(ref->left.get());
+    } else {
+      tables.push_back(ref);
+    }
+  }
+  for (const TableRef* ref : tables) {
+    if (!ref->alias.empty() && EqualsIgnoreCase(ref->alias, target)) return ref;
+  }
+  const TableRef* found = nullptr;
+  int count = 0;
+  for (const TableRef* ref : tables) {
+    if (ref->kind == TableRef::Kind::Table && EqualsIgnoreCase(ref->name, target)) {
+      found = ref;
+      ++count;
+    }
+  }
+  return count == 1 ? found : nullptr;
+}
+
+SqlText Generator::Update(const UpdateStmt& stmt) {
+  Begin();
+  const TableRef* source = stmt.from.empty() ? nullptr : FindTarget(stmt.from, stmt.target);
+  if (source && source->kind != TableRef::Kind::Table) {
+    throw MakeError(4421, "Derived table '" + stmt.target + "' is not updatable.");
+  }
+  std::string table = source ? source->name : stmt.target;
+  auto info = RequireTable(table);
+  if (info->view) throw MakeError(4405, "View '" + table + "' is not updatable.");
+  std::vector<const ColumnInfo*> columns;
+  for (const Assignment& a : stmt.assignments) {
+    int index = info->Find(a.column);
+    if (index < 0) throw InvalidColumn(a.column);
+    columns.push_back(&info->columns[static_cast<size_t>(index)]);
+  }
+  std::string out = "UPDATE ";
+  out += TableSql(IsTempName(table) ? table : info->physical);
+  if (!source) {
+    out += " SET ";
+    for (size_t i = 0; i < stmt.assignments.size(); ++i) {
+      if (i) out += ", ";
+      AppendQuoted(out, columns[i]->name);
+      out += " = ";
+      GenWriteValue(*stmt.assignments[i].value, columns[i]->type, out);
+    }
+    if (!stmt.from.empty()) {
+      out += " FROM ";
+      GenFrom(stmt.from, out);
+    }
+    if (stmt.where) {
+      out += " WHERE ";
+      GenExpr(*stmt.where, out);
+    }
+    return Finish(std::move(out));
+  }
+  // The target is one of the FROM sources: each target row takes its values from its own row
+  // of the FROM result, and only rows that appear there change.
+  std::string name;
+  AppendQuoted(name, source->alias.empty() ? source->name : source->alias);
+  out += " AS \"__t\" SET ";
+  if (columns.size() > 1) out += '(';
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i) out += ", ";
+    AppendQuoted(out, columns[i]->name);
+  }
+  if (columns.size() > 1) out += ')';
+  out += " = (SELECT ";
+  for (size_t i = 0; i < stmt.assignments.size(); ++i) {
+    if (i) out += ", ";
+    GenWriteValue(*stmt.assignments[i].value, columns[i]->type, out);
+  }
+  out += " FROM ";
+  GenFrom(stmt.from, out);
+  out += " WHERE " + name + ".rowid = \"__t\".rowid";
+  if (stmt.where) {
+    out += " AND (";
+    GenExpr(*stmt.where, out);
+    out += ')';
+  }
+  out += " LIMIT 1) WHERE \"__t\".rowid IN (SELECT " + name + ".rowid FROM ";
+  GenFrom(stmt.from, out);
+  if (stmt.where) {
+    out += " WHERE ";
+    GenExpr(*stmt.where, out);
+  }
+  out += ')';
+  return Finish(std::move(out));
+}
+
+SqlText Generator::Delete(const DeleteStmt& stmt) {
+  Begin();
+  const TableRef* source = stmt.from.empty() ? nullptr : FindTarget(stmt.from, stmt.target);
+  std::string table = source ? source->name : stmt.target;
+  if (source && source->kind != TableRef::Kind::Table) {
+    throw MakeError(4421, "Derived table '" + stmt.target + "' is not updatable.");
+  }
+  auto info = RequireTable(table);
+  std::string out = "DELETE FROM ";
+  out += TableSql(IsTempName(table) ? table : info->physical);
+  if (stmt.from.empty()) {
+    if (stmt.where) {
+      out += " WHERE ";
+      GenExpr(*stmt.where, out);
+    }
+    return Finish(std::move(out));
+  }
+  if (source) {
+    std::string name;
+    AppendQuoted(name, source->alias.empty() ? source->name : source->alias);
+    out += " WHERE rowid IN (SELECT " + name + ".rowid FROM ";
+  } else {
+    out += " WHERE EXISTS (SELECT 1 FROM ";
+  }
+  GenFrom(stmt.from, out);
+  if (stmt.where) {
+    out += " WHERE ";
+    GenExpr(*stmt.where, out);
+  }
+  out += ')';
+  return Finish(std::move(out));
+}
+
+// ---- definitions ----
+
+std::string Generator::ColumnSql(const ColumnDef& column, const ColumnOptions& options) {
+  Begin();
+  std::string out;
+  AppendQuoted(out, column.name);
+  out += ' ';
+  if (options.rowidIdentity) {
+    out += "INTEGER PRIMARY KEY AUTOINCREMENT";
+  } else {
+    out += column.type.ToString();
+  }
+  if (column.type.IsText()) out += " COLLATE NOCASE";
+  if ((column.notNull || (options.keyColumn && !column.explicitNull)) && !column.identity) out += " NOT NULL";
+  if (options.emitPrimaryKey && !options.rowidIdentity) out += " PRIMARY KEY";
+  if (column.unique) out += " UNIQUE";
+  if (column.defaultValue) {
+    out += " DEFAULT (";
+    GenExpr(*column.defaultValue, out);
+    out += ')';
+  }
+  bool bounded = (column.type.base == BaseType::Char || column.type.base == BaseType::VarChar ||
+                  column.type.base == BaseType::NChar || column.type.base == BaseType::NVarChar ||
+                  column.type.base == BaseType::Binary || column.type.base == BaseType::VarBinary) &&
+                 column.type.length > 0;
+  if (bounded) {
+    out += " CONSTRAINT \"__len\" CHECK(length(";
+    AppendQuoted(out, column.name);
+    out += ") <= " + std::to_string(column.type.length) + ")";
+  }
+  if (!params_.empty()) throw SyntaxError("?");
+  return out;
+}
+
+std::string Generator::CreateIndex(const CreateIndexStmt& stmt) {
+  Begin();
+  auto info = RequireTable(stmt.table);
+  std::string out = stmt.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+  if (info->temp) out += "temp.";
+  AppendQuoted(out, info->physical + "~" + stmt.name);
+  out += " ON ";
+  AppendQuoted(out, info->physical);
+  out += " (";
+  for (size_t i = 0; i < stmt.columns.size(); ++i) {
+    if (i) out += ", ";
+    if (info->Find(stmt.columns[i]) < 0) throw InvalidColumn(stmt.columns[i]);
+    AppendQuoted(out, stmt.columns[i]);
+  }
+  out += ')';
+  return out;
+}
+
+std::string Generator::CreateView(const CreateViewStmt& stmt) {
+  Begin();
+  std::string out = "CREATE VIEW ";
+  AppendQuoted(out, stmt.name);
+  out += " AS ";
+  GenQuery(*stmt.query, out);
+  if (!params_.empty()) throw SyntaxError("?");
+  return out;
+}
+
+SqlType Generator::InferType(const Expr& e) {
+  switch (e.kind) {
+    case ExprKind::Cast:
+      return e.type;
+    case ExprKind::String: {
+      SqlType t;
+      t.base = BaseType::VarChar;
+      t.length = std::max<int32_t>(1, static_cast<int32_t>(e.text.size()));
+      return t;
+    }
+    case ExprKind::Integer: {
+      SqlType t;
+      t.base = e.text.size() > 9 ? BaseType::BigInt : BaseType::Int;
+      return t;
+    }
+    case ExprKind::Float: {
+      SqlType t;
+      t.base = BaseType::Decimal;
+      size_t point = e.text.find('.');
+      t.scale = point == std::string::npos ? 0 : static_cast<int32_t>(e.text.size() - point - 1);
+      t.precision = std::max<int32_t>(18, t.scale + 1);
+      return t;
+    }
+    case ExprKind::Function: {
+      SqlType t;
+      if (e.text == "COUNT" || e.text == "LEN" || e.text == "CHARINDEX" || e.text == "YEAR" ||
+          e.text == "MONTH" || e.text == "DAY" || e.text == "DATALENGTH") {
+        t.base = BaseType::Int;
+      } else if (e.text == "GETDATE") {
+        t.base = BaseType::DateTime;
+      } else if ((e.text == "ISNULL" || e.text == "COALESCE") && !e.args.empty()) {
+        return InferType(*e.args[0]);
+      } else if ((e.text == "SUBSTRING" || e.text == "LTRIM" || e.text == "RTRIM" || e.text == "UPPER" ||
+                  e.text == "LOWER" || e.text == "SPACE" || e.text == "REPLACE" || e.text == "LEFT" ||
+                  e.text == "RIGHT")) {
+        t.base = BaseType::VarChar;
+        t.length = 8000;
+      }
+      return t;
+    }
+    case ExprKind::Case:
+      if (e.args.size() > 2 && e.args[2]) return InferType(*e.args[2]);
+      return SqlType{};
+    default:
+      return SqlType{};
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+// Generator: turns the syntax tree into SQLite SQL.
+//
+// Each `?` keeps its batch-wide number: the marker of batch parameter i is written ?<i+1>, so
+// the same bindings serve every statement of a batch. Tables are checked against the catalog
+// (unknown ones raise 208). `#` tables are named per session (see catalog.h).
+//
+// SQL Server semantics carried by the generated SQL:
+//   - text comparisons, IN, BETWEEN and CASE operands compare without regard to case;
+//   - `+` concatenates texts and adds numbers (__plus decides at run time when the operand
+//     types are not evident);
+//   - a scalar subquery is wrapped in the __single aggregate (error 512 on several rows);
+//   - SUM is exact (__dsum); values written to decimal/money columns are rounded to the
+//     column's scale and dates are stored in one text form;
+//   - UPDATE/DELETE with FROM bind the target to the FROM source of the same name or alias.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/ast.h"
+#include "platform/engine/catalog.h"
+
+namespace engine {
+
+struct SqlText {
+  std::string sql;
+  std::vector<int> params;  // batch parameter positions that the SQL binds
+};
+
+class Generator {
+ public:
+  Generator(Catalog& catalog, int sessionId) : catalog_(catalog), sessionId_(sessionId) {}
+
+  static bool IsTempName(std::string_view name) { return !name.empty() && name[0] == '#'; }
+  // The SQLite name of a table ("#x~3" for a temporary table of session 3).
+  std::string PhysicalName(std::string_view name) const;
+  // The table as SQLite SQL names it: "name" or temp."#x~3".
+  std::string TableSql(std::string_view name) const;
+  std::shared_ptr<const TableInfo> FindTable(std::string_view name);
+  std::shared_ptr<const TableInfo> RequireTable(std::string_view name);
+
+  SqlText Select(const Query& query);
+  SqlText Condition(const Expr& condition);  // SELECT CASE WHEN cond THEN 1 ELSE 0 END
+  SqlText Scalar(const Expr& value);         // SELECT value
+  // INSERT; sets `explicitIdentity` when the statement writes the identity column.
+  SqlText Insert(const InsertStmt& stmt, bool& explicitIdentity);
+  SqlText Update(const UpdateStmt& stmt);
+  SqlText Delete(const DeleteStmt& stmt);
+  // How a column takes part in its table's key.
+  struct ColumnOptions {
+    bool keyColumn = false;      // part of the primary key: NOT NULL
+    bool rowidIdentity = false;  // identity that is the whole key: SQLite's own row id
+    bool emitPrimaryKey = false; // the column alone is the key
+  };
+  // The column definition as SQLite declares it (type, collation, NOT NULL, DEFAULT, length check).
+  std::string ColumnSql(const ColumnDef& column, const ColumnOptions& options);
+  // CREATE INDEX / CREATE VIEW.
+  std::string CreateIndex(const CreateIndexStmt& stmt);
+  std::string CreateView(const CreateViewStmt& stmt);
+
+  // The type SQL Server gives an expression where it is evident from the expression alone.
+  static SqlType InferType(const Expr& expr);
+
+ private:
+  void Begin() { params_.clear(); }
+  SqlText Finish(std::string sql);
+
+  void GenQuery(const Query& query, std::string& out);
+  void GenSpec(const QuerySpec& spec, const std::vector<OrderItem>* orderBy, std::string& out,
+               const std::vector<SqlType>* writeTypes = nullptr);
+  void GenFrom(const std::vector<TableRefPtr>& from, std::string& out);
+  void GenTableRef(const TableRef& ref, std::string& out);
+  void GenExpr(const Expr& expr, std::string& out);
+  void GenFunction(const Expr& expr, std::string& out);
+  void GenCast(const Expr& inner, const SqlType& type, std::string& out);
+  void GenScalarSubquery(const Query& query, std::string& out);
+  void GenComparand(const Expr& expr, std::string& out);
+  // A value written to a column of `type`: rounded, date-normalised, or unchanged.
+  void GenWriteValue(const Expr& expr, const SqlType& type, std::string& out);
+  // UPDATE/DELETE ... FROM: the FROM source that the target names, or nullptr.
+  const TableRef* FindTarget(const std::vector<TableRefPtr>& from, std::string_view target) const;
+
+  Catalog& catalog_;
+  int sessionId_;
+  std::vector<int> params_;
+  const QuerySpec* aliasSpec_ = nullptr;  // its first item is named "__v" (scalar subqueries)
+};
+
+// Appends "name" with embedded quotes doubled.
+void AppendQuoted(std::string& out, std::string_view name);
+// Appends 'text' with embedded apostrophes doubled.
+void AppendStringLiteral(std::string& out, std::string_view text);
+
+}  // namespace engine

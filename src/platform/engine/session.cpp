@@ -1,0 +1,727 @@
+// Session: runs parsed batches on a Database. Control flow (IF, BEGIN...END, EXEC) is
+// interpreted here; every data statement runs as one prepared SQLite statement that is kept
+// with the batch's translation, so a batch text that comes again costs a hash lookup, the
+// bindings and the SQLite steps.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <list>
+#include <unordered_map>
+
+#include "platform/engine/database_impl.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/errors.h"
+#include "platform/engine/generator.h"
+#include "platform/engine/parser.h"
+#include "platform/engine/procedures.h"
+#include "platform/engine/tokenizer.h"
+#include "platform/engine/values.h"
+
+namespace engine {
+
+namespace {
+
+constexpr size_t kMaxCachedBatches = 512;
+
+// One generated SQLite statement, prepared on first use.
+struct Prepared {
+  uint64_t version = 0;             // catalog version it was generated for
+  std::string sql;
+  std::vector<int> params;
+  sqlite3_stmt* stmt = nullptr;
+  bool columnsKnown = false;
+  std::vector<SqlType> columnTypes;
+  std::vector<Column> columns;
+  // INSERT: identity rules.
+  std::string identityTable;        // physical name when the table has an identity column
+  std::string identityUserName;
+  bool explicitIdentity = false;
+
+  Prepared() = default;
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
+  ~Prepared() { sqlite3_finalize(stmt); }
+};
+
+struct Program {
+  Batch batch;
+  std::unordered_map<const Stmt*, std::unique_ptr<Prepared>> prepared;
+};
+
+class SessionImpl;
+
+class ProcedureContextImpl final : public ProcedureContext {
+ public:
+  ProcedureContextImpl(SessionImpl& session, std::vector<Param>& params, Result& result)
+      : session_(session), params_(params), result_(result) {}
+  std::vector<Param>& Params() override { return params_; }
+  Param* Find(std::string_view name, size_t position) override;
+  Result Execute(std::string_view batch, std::vector<Param>& params) override;
+  void AddResultSet(ResultSet resultSet) override { result_.resultSets.push_back(std::move(resultSet)); }
+  void SetReturnValue(Variant value) override { result_.returnValue = std::move(value); }
+
+ private:
+  SessionImpl& session_;
+  std::vector<Param>& params_;
+  Result& result_;
+};
+
+class SessionImpl final : public Session {
+ public:
+  explicit SessionImpl(std::shared_ptr<DatabaseImpl> database)
+      : database_(std::move(database)), db_(database_->Handle()),
+        sessionId_(database_->NewSessionId()), generator_(database_->GetCatalog(), sessionId_) {}
+
+  ~SessionImpl() override {
+    cache_.clear();
+    lru_.clear();
+    for (const std::string& physical : tempTables_) {
+      std::string sql = "DROP TABLE IF EXISTS temp.";
+      AppendQuoted(sql, physical);
+      sql += "; DELETE FROM temp.\"__identity\" WHERE tbl = ";
+      AppendStringLiteral(sql, physical);
+      sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    if (!tempTables_.empty()) database_->GetCatalog().Invalidate();
+  }
+
+  Result Execute(std::string_view batch, std::vector<Param>& params) override {
+    std::shared_ptr<Program> program = Lookup(batch);
+    Result result;
+    State state{params, result};
+    for (const StmtPtr& stmt : program->batch.statements) {
+      Run(*program, *stmt, state);
+      if (state.returned) break;
+    }
+    return result;
+  }
+
+  Result ExecuteProcedure(std::string_view name, std::vector<Param>& params) override {
+    Result result;
+    CallProcedure(name, params, result);
+    return result;
+  }
+
+  Database& GetDatabase() override { return *database_; }
+
+ private:
+  struct State {
+    std::vector<Param>& params;
+    Result& result;
+    bool returned = false;
+  };
+
+  std::shared_ptr<Program> Lookup(std::string_view batch) {
+    std::string key(batch);
+    auto it = cache_.find(key);
+    if (it != cache_.end()) return it->second;
+    auto program = std::make_shared<Program>();
+    program->batch = ParseBatch(batch);
+    if (cache_.size() >= kMaxCachedBatches) {
+      cache_.erase(lru_.front());
+      lru_.pop_front();
+    }
+    lru_.push_back(key);
+    cache_.emplace(std::move(key), program);
+    return program;
+  }
+
+  [[noreturn]] void RaiseSqlite(int rc) {
+    throw TranslateSqliteError(rc, sqlite3_errmsg(db_));
+  }
+
+  void PrepareSql(Prepared& p) {
+    sqlite3_finalize(p.stmt);
+    p.stmt = nullptr;
+    int rc = sqlite3_prepare_v3(db_, p.sql.c_str(), static_cast<int>(p.sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                &p.stmt, nullptr);
+    if (rc != SQLITE_OK) {
+      std::string message = sqlite3_errmsg(db_);
+      sqlite3_finalize(p.stmt);
+      p.stmt = nullptr;
+      throw TranslateSqliteError(rc, message);
+    }
+  }
+
+  // The prepared statement of `stmt`, generated again when the schema changed since.
+  template <typename Generate>
+  Prepared& Compiled(Program& program, const Stmt& stmt, Generate generate) {
+    std::unique_ptr<Prepared>& slot = program.prepared[&stmt];
+    uint64_t version = database_->GetCatalog().Version();
+    if (!slot || slot->version != version) {
+      auto fresh = std::make_unique<Prepared>();
+      SqlText text = generate(*fresh);
+      fresh->sql = std::move(text.sql);
+      fresh->params = std::move(text.params);
+      PrepareSql(*fresh);
+      fresh->version = database_->GetCatalog().Version();
+      slot = std::move(fresh);
+    }
+    return *slot;
+  }
+
+  void Bind(Prepared& p, const std::vector<Param>& params) {
+    sqlite3_reset(p.stmt);
+    for (int index : p.params) {
+      if (static_cast<size_t>(index) >= params.size()) {
+        throw MakeError(8178, "The parameterized query expects the parameter '@P" + std::to_string(index + 1) +
+                                  "', which was not supplied.");
+      }
+      BindVariant(p.stmt, index + 1, params[static_cast<size_t>(index)].value);
+    }
+  }
+
+  void DescribeColumns(Prepared& p) {
+    if (p.columnsKnown) return;
+    int count = sqlite3_column_count(p.stmt);
+    p.columns.resize(static_cast<size_t>(count));
+    p.columnTypes.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const char* name = sqlite3_column_name(p.stmt, i);
+      const char* declared = sqlite3_column_decltype(p.stmt, i);
+      SqlType type = declared ? ParseDeclaredType(declared) : SqlType{};
+      p.columnTypes[static_cast<size_t>(i)] = type;
+      Column& column = p.columns[static_cast<size_t>(i)];
+      column.name = name ? name : "";
+      column.adoType = type.AdoType();
+      column.definedSize = type.DefinedSize();
+    }
+    p.columnsKnown = true;
+  }
+
+  // Runs a prepared statement to its end; rows go to a new result set when it returns any.
+  void RunPrepared(Prepared& p, State& state, bool countRows) {
+    Bind(p, state.params);
+    int count = sqlite3_column_count(p.stmt);
+    ResultSet* rows = nullptr;
+    if (count > 0) {
+      DescribeColumns(p);
+      state.result.resultSets.emplace_back();
+      rows = &state.result.resultSets.back();
+      rows->columns = p.columns;
+    }
+    while (true) {
+      int rc = sqlite3_step(p.stmt);
+      if (rc == SQLITE_ROW) {
+        if (!rows) continue;
+        std::vector<Variant> row;
+        row.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) row.push_back(ReadColumn(p.stmt, i, p.columnTypes[static_cast<size_t>(i)]));
+        rows->rows.push_back(std::move(row));
+        continue;
+      }
+      if (rc == SQLITE_DONE) break;
+      std::string message = sqlite3_errmsg(db_);
+      sqlite3_reset(p.stmt);
+      throw TranslateSqliteError(rc, message);
+    }
+    sqlite3_reset(p.stmt);
+    if (rows) FillUnknownColumnTypes(*rows);
+    if (countRows) state.result.rowsAffected = sqlite3_changes64(db_);
+  }
+
+  static void FillUnknownColumnTypes(ResultSet& rows) {
+    for (size_t c = 0; c < rows.columns.size(); ++c) {
+      Column& column = rows.columns[c];
+      if (column.adoType != 12) continue;
+      for (const auto& row : rows.rows) {
+        if (!row[c].IsNull()) {
+          column.adoType = AdoTypeOfValue(row[c]);
+          if (column.adoType == 200) column.definedSize = 8000;
+          break;
+        }
+      }
+    }
+  }
+
+  int64_t Evaluate(Program& program, const Stmt& owner, const Expr& condition, State& state) {
+    Prepared& p = Compiled(program, owner, [&](Prepared&) { return generator_.Condition(condition); });
+    Bind(p, state.params);
+    int rc = sqlite3_step(p.stmt);
+    if (rc != SQLITE_ROW) {
+      std::string message = sqlite3_errmsg(db_);
+      sqlite3_reset(p.stmt);
+      throw TranslateSqliteError(rc, message);
+    }
+    int64_t value = sqlite3_column_int64(p.stmt, 0);
+    sqlite3_reset(p.stmt);
+    return value;
+  }
+
+  // Runs engine-made statements as one unit (a savepoint), then forgets cached schema.
+  template <typename Body>
+  void SchemaChange(Body body) {
+    database_->Exec("SAVEPOINT \"__ddl\"");
+    try {
+      body();
+      database_->Exec("RELEASE \"__ddl\"");
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK TO \"__ddl\"; RELEASE \"__ddl\"", nullptr, nullptr, nullptr);
+      database_->GetCatalog().Invalidate();
+      throw;
+    }
+    database_->GetCatalog().Invalidate();
+  }
+
+  void Run(Program& program, const Stmt& stmt, State& state) {
+    switch (stmt.kind) {
+      case StmtKind::Select: {
+        const auto& select = static_cast<const SelectStmt&>(stmt);
+        if (!select.query->First().into.empty()) {
+          SelectInto(select, state);
+          return;
+        }
+        Prepared& p = Compiled(program, stmt, [&](Prepared&) { return generator_.Select(*select.query); });
+        RunPrepared(p, state, false);
+        return;
+      }
+      case StmtKind::Insert: {
+        const auto& insert = static_cast<const InsertStmt&>(stmt);
+        if (insert.exec) throw MakeError(50000, "INSERT ... EXEC is not supported.");
+        Prepared& p = Compiled(program, stmt, [&](Prepared& fresh) {
+          SqlText text = generator_.Insert(insert, fresh.explicitIdentity);
+          auto info = generator_.RequireTable(insert.table);
+          if (info->identityColumn >= 0) {
+            fresh.identityTable = ToLowerAscii(info->physical);
+            fresh.identityUserName = insert.table;
+          }
+          return text;
+        });
+        if (!p.identityTable.empty()) {
+          bool on = identityInsert_ == p.identityTable;
+          if (p.explicitIdentity && !on) {
+            throw MakeError(544, "Cannot insert explicit value for identity column in table '" + p.identityUserName +
+                                     "' when IDENTITY_INSERT is set to OFF.");
+          }
+          if (!p.explicitIdentity && on) {
+            throw MakeError(545, "Explicit value must be specified for identity column in table '" +
+                                     p.identityUserName + "' either when IDENTITY_INSERT is set to ON or when a "
+                                     "replication user is inserting into a NOT FOR REPLICATION identity column.");
+          }
+        }
+        RunPrepared(p, state, true);
+        return;
+      }
+      case StmtKind::Update: {
+        const auto& update = static_cast<const UpdateStmt&>(stmt);
+        Prepared& p = Compiled(program, stmt, [&](Prepared&) { return generator_.Update(update); });
+        RunPrepared(p, state, true);
+        return;
+      }
+      case StmtKind::Delete: {
+        const auto& del = static_cast<const DeleteStmt&>(stmt);
+        Prepared& p = Compiled(program, stmt, [&](Prepared&) { return generator_.Delete(del); });
+        RunPrepared(p, state, true);
+        return;
+      }
+      case StmtKind::If: {
+        const auto& ifStmt = static_cast<const IfStmt&>(stmt);
+        if (Evaluate(program, stmt, *ifStmt.condition, state) != 0) {
+          Run(program, *ifStmt.thenStmt, state);
+        } else if (ifStmt.elseStmt) {
+          Run(program, *ifStmt.elseStmt, state);
+        }
+        return;
+      }
+      case StmtKind::Block:
+        for (const StmtPtr& inner : static_cast<const BlockStmt&>(stmt).statements) {
+          Run(program, *inner, state);
+          if (state.returned) return;
+        }
+        return;
+      case StmtKind::Return:
+        state.returned = true;
+        return;
+      case StmtKind::SetOption:
+        return;
+      case StmtKind::SetIdentityInsert: {
+        const auto& set = static_cast<const SetIdentityInsertStmt&>(stmt);
+        auto info = generator_.RequireTable(set.table);
+        if (info->identityColumn < 0) {
+          throw MakeError(8106, "Table '" + set.table + "' does not have the identity property. Cannot perform SET operation.");
+        }
+        std::string key = ToLowerAscii(info->physical);
+        if (set.on) {
+          identityInsert_ = key;
+        } else if (identityInsert_ == key) {
+          identityInsert_.clear();
+        }
+        return;
+      }
+      case StmtKind::CreateTable:
+        CreateTable(static_cast<const CreateTableStmt&>(stmt));
+        return;
+      case StmtKind::CreateIndex: {
+        std::string sql = generator_.CreateIndex(static_cast<const CreateIndexStmt&>(stmt));
+        SchemaChange([&] { database_->Exec(sql); });
+        return;
+      }
+      case StmtKind::CreateView: {
+        const auto& view = static_cast<const CreateViewStmt&>(stmt);
+        if (generator_.FindTable(view.name)) {
+          throw MakeError(2714, "There is already an object named '" + view.name + "' in the database.");
+        }
+        std::string sql = generator_.CreateView(view);
+        SchemaChange([&] { database_->Exec(sql); });
+        return;
+      }
+      case StmtKind::Drop:
+        Drop(static_cast<const DropStmt&>(stmt));
+        return;
+      case StmtKind::AlterAdd: {
+        const auto& alter = static_cast<const AlterAddStmt&>(stmt);
+        auto info = generator_.RequireTable(alter.table);
+        SchemaChange([&] {
+          for (const ColumnDef& column : alter.columns) {
+            database_->Exec("ALTER TABLE " + generator_.TableSql(info->temp ? alter.table : info->physical) +
+                            " ADD COLUMN " + generator_.ColumnSql(column, Generator::ColumnOptions{}));
+          }
+        });
+        return;
+      }
+      case StmtKind::AlterDropColumns: {
+        const auto& alter = static_cast<const AlterDropColumnsStmt&>(stmt);
+        auto info = generator_.RequireTable(alter.table);
+        for (const std::string& column : alter.columns) {
+          if (info->Find(column) < 0) {
+            throw MakeError(4924, "ALTER TABLE DROP COLUMN failed because column '" + column +
+                                      "' does not exist in table '" + alter.table + "'.");
+          }
+        }
+        SchemaChange([&] {
+          for (const std::string& column : alter.columns) {
+            std::string sql = "ALTER TABLE " + generator_.TableSql(info->temp ? alter.table : info->physical) +
+                              " DROP COLUMN ";
+            AppendQuoted(sql, column);
+            database_->Exec(sql);
+          }
+        });
+        return;
+      }
+      case StmtKind::Truncate: {
+        const auto& truncate = static_cast<const TruncateStmt&>(stmt);
+        auto info = generator_.RequireTable(truncate.table);
+        std::string schema = info->temp ? "temp." : "main.";
+        std::string table = generator_.TableSql(info->temp ? truncate.table : info->physical);
+        std::string physical;
+        AppendStringLiteral(physical, info->physical);
+        SchemaChange([&] {
+          database_->Exec("DELETE FROM " + table);
+          if (info->identityColumn >= 0) {
+            database_->Exec("UPDATE " + schema + "\"__identity\" SET cur = seed - incr WHERE tbl = " + physical);
+            // Tables whose identity is the row id keep their counter in sqlite_sequence.
+            sqlite3_exec(db_, ("UPDATE " + schema + "sqlite_sequence SET seq = (SELECT seed - incr FROM " + schema +
+                               "\"__identity\" WHERE tbl = " + physical + ") WHERE name = " + physical).c_str(),
+                         nullptr, nullptr, nullptr);
+          }
+        });
+        return;
+      }
+      case StmtKind::Exec: {
+        const auto& exec = static_cast<const ExecStmt&>(stmt);
+        std::vector<Param> callParams;
+        for (const ExecArg& arg : exec.args) {
+          Param param;
+          param.name = arg.name.empty() ? "" : arg.name.substr(1);
+          param.direction = arg.output ? Direction::InputOutput : Direction::Input;
+          param.value = EvaluateValue(*arg.value, state);
+          callParams.push_back(std::move(param));
+        }
+        Result inner;
+        CallProcedure(exec.procedure, callParams, inner);
+        for (size_t i = 0; i < exec.args.size(); ++i) {
+          const Expr& value = *exec.args[i].value;
+          if (exec.args[i].output && value.kind == ExprKind::Param &&
+              static_cast<size_t>(value.paramIndex) < state.params.size()) {
+            state.params[static_cast<size_t>(value.paramIndex)].value = callParams[i].value;
+          }
+        }
+        for (ResultSet& rs : inner.resultSets) state.result.resultSets.push_back(std::move(rs));
+        if (inner.rowsAffected >= 0) state.result.rowsAffected = inner.rowsAffected;
+        return;
+      }
+    }
+  }
+
+  Variant EvaluateValue(const Expr& expr, State& state) {
+    if (expr.kind == ExprKind::Param) {
+      if (static_cast<size_t>(expr.paramIndex) >= state.params.size()) {
+        throw MakeError(8178, "The parameterized query expects the parameter '@P" +
+                                  std::to_string(expr.paramIndex + 1) + "', which was not supplied.");
+      }
+      return state.params[static_cast<size_t>(expr.paramIndex)].value;
+    }
+    Prepared p;
+    SqlText text = generator_.Scalar(expr);
+    p.sql = std::move(text.sql);
+    p.params = std::move(text.params);
+    PrepareSql(p);
+    Result scratch;
+    State inner{state.params, scratch};
+    RunPrepared(p, inner, false);
+    return scratch.resultSets.at(0).rows.at(0).at(0);
+  }
+
+  void CreateTable(const CreateTableStmt& create) {
+    if (generator_.FindTable(create.table)) {
+      throw MakeError(2714, "There is already an object named '" + create.table + "' in the database.");
+    }
+    bool temp = Generator::IsTempName(create.table);
+    std::string physical = generator_.PhysicalName(create.table);
+    std::string table = generator_.TableSql(create.table);
+    std::string schema = temp ? "temp." : "main.";
+    std::string physicalLiteral;
+    AppendStringLiteral(physicalLiteral, physical);
+
+    const ColumnDef* identity = nullptr;
+    const ColumnDef* rowversion = nullptr;
+    for (const ColumnDef& column : create.columns) {
+      if (column.identity) {
+        if (identity) {
+          throw MakeError(2744, "Multiple identity columns specified for table '" + create.table +
+                                    "'. Only one identity column per table is allowed.");
+        }
+        identity = &column;
+      }
+      if (column.type.base == BaseType::RowVersion) rowversion = &column;
+    }
+    auto inPrimaryKey = [&](const ColumnDef& column) {
+      if (column.primaryKey) return true;
+      return std::any_of(create.primaryKey.begin(), create.primaryKey.end(),
+                         [&](const std::string& name) { return EqualsIgnoreCase(name, column.name); });
+    };
+    bool singleKey = create.primaryKey.size() + std::count_if(create.columns.begin(), create.columns.end(),
+                                                              [](const ColumnDef& c) { return c.primaryKey; }) == 1;
+    bool rowidIdentity = identity && identity->type.IsInteger() && singleKey && inPrimaryKey(*identity) &&
+                         identity->identityIncrement == 1;
+
+    std::string sql = "CREATE TABLE " + table + " (";
+    for (size_t i = 0; i < create.columns.size(); ++i) {
+      const ColumnDef& column = create.columns[i];
+      if (i) sql += ", ";
+      Generator::ColumnOptions options;
+      options.keyColumn = inPrimaryKey(column);
+      options.rowidIdentity = &column == identity && rowidIdentity;
+      options.emitPrimaryKey = column.primaryKey && create.primaryKey.empty();
+      sql += generator_.ColumnSql(column, options);
+    }
+    if (!create.primaryKey.empty() && !(rowidIdentity && create.primaryKey.size() == 1)) {
+      sql += ", PRIMARY KEY (";
+      for (size_t i = 0; i < create.primaryKey.size(); ++i) {
+        if (i) sql += ", ";
+        AppendQuoted(sql, create.primaryKey[i]);
+      }
+      sql += ')';
+    }
+    for (const auto& unique : create.uniques) {
+      sql += ", UNIQUE (";
+      for (size_t i = 0; i < unique.size(); ++i) {
+        if (i) sql += ", ";
+        AppendQuoted(sql, unique[i]);
+      }
+      sql += ')';
+    }
+    sql += ')';
+
+    SchemaChange([&] {
+      database_->Exec(sql);
+      if (identity) {
+        std::string typeText;
+        AppendStringLiteral(typeText, identity->type.ToString());
+        std::string column;
+        AppendStringLiteral(column, identity->name);
+        int64_t start = identity->identitySeed - identity->identityIncrement;
+        database_->Exec("INSERT OR REPLACE INTO " + schema + "\"__identity\" (tbl, col, type, seed, incr, cur) VALUES (" +
+                        physicalLiteral + ", " + column + ", " + typeText + ", " +
+                        std::to_string(identity->identitySeed) + ", " + std::to_string(identity->identityIncrement) +
+                        ", " + std::to_string(start) + ")");
+        if (rowidIdentity) {
+          database_->Exec("INSERT INTO " + schema + "sqlite_sequence (name, seq) VALUES (" + physicalLiteral + ", " +
+                          std::to_string(start) + ")");
+        } else {
+          std::string name;
+          AppendQuoted(name, identity->name);
+          std::string trigger = std::string("CREATE ") + (temp ? "TEMP " : "") + "TRIGGER ";
+          AppendQuoted(trigger, "__ident~" + physical);
+          trigger += " AFTER INSERT ON ";
+          AppendQuoted(trigger, physical);
+          trigger += " FOR EACH ROW BEGIN UPDATE \"__identity\" SET cur = CASE WHEN NEW." + name +
+                     " IS NULL THEN cur + incr WHEN (incr > 0 AND NEW." + name + " > cur) OR (incr < 0 AND NEW." +
+                     name + " < cur) THEN NEW." + name + " ELSE cur END WHERE tbl = " + physicalLiteral + "; UPDATE ";
+          AppendQuoted(trigger, physical);
+          trigger += " SET " + name + " = (SELECT cur FROM \"__identity\" WHERE tbl = " + physicalLiteral +
+                     ") WHERE rowid = NEW.rowid AND NEW." + name + " IS NULL; END";
+          database_->Exec(trigger);
+        }
+      }
+      if (rowversion && !temp) {
+        std::string rv;
+        AppendQuoted(rv, rowversion->name);
+        std::string body = " FOR EACH ROW BEGIN UPDATE \"__rowversion\" SET v = v + 1; UPDATE ";
+        AppendQuoted(body, physical);
+        body += " SET " + rv + " = __rv((SELECT v FROM \"__rowversion\")) WHERE rowid = NEW.rowid; END";
+        std::string insertTrigger = "CREATE TRIGGER ";
+        AppendQuoted(insertTrigger, "__rvi~" + physical);
+        insertTrigger += " AFTER INSERT ON ";
+        AppendQuoted(insertTrigger, physical);
+        database_->Exec(insertTrigger + body);
+        std::string others;
+        for (const ColumnDef& column : create.columns) {
+          if (&column == rowversion || &column == identity) continue;
+          if (!others.empty()) others += ", ";
+          AppendQuoted(others, column.name);
+        }
+        if (!others.empty()) {
+          std::string updateTrigger = "CREATE TRIGGER ";
+          AppendQuoted(updateTrigger, "__rvu~" + physical);
+          updateTrigger += " AFTER UPDATE OF " + others + " ON ";
+          AppendQuoted(updateTrigger, physical);
+          database_->Exec(updateTrigger + body);
+        }
+      }
+    });
+    if (temp) tempTables_.push_back(physical);
+  }
+
+  void Drop(const DropStmt& drop) {
+    for (const std::string& name : drop.names) {
+      if (drop.objectType == "PROCEDURE") {
+        if (!drop.ifExists) {
+          throw MakeError(3701, "Cannot drop the procedure '" + name + "', because it does not exist or you do not have permission.");
+        }
+        continue;
+      }
+      if (drop.objectType == "INDEX") {
+        auto info = generator_.RequireTable(drop.onTable);
+        std::string sql = std::string("DROP INDEX ") + (drop.ifExists ? "IF EXISTS " : "") + (info->temp ? "temp." : "main.");
+        AppendQuoted(sql, info->physical + "~" + name);
+        SchemaChange([&] { database_->Exec(sql); });
+        continue;
+      }
+      auto info = generator_.FindTable(name);
+      bool isView = drop.objectType == "VIEW";
+      if (!info || info->view != isView) {
+        if (drop.ifExists) continue;
+        throw MakeError(3701, "Cannot drop the " + std::string(isView ? "view" : "table") + " '" + name +
+                                  "', because it does not exist or you do not have permission.");
+      }
+      std::string schema = info->temp ? "temp." : "main.";
+      std::string sql = std::string(isView ? "DROP VIEW " : "DROP TABLE ") + schema;
+      AppendQuoted(sql, info->physical);
+      std::string physicalLiteral;
+      AppendStringLiteral(physicalLiteral, info->physical);
+      SchemaChange([&] {
+        database_->Exec(sql);
+        if (!isView) database_->Exec("DELETE FROM " + schema + "\"__identity\" WHERE tbl = " + physicalLiteral);
+      });
+      if (info->temp) {
+        tempTables_.erase(std::remove(tempTables_.begin(), tempTables_.end(), info->physical), tempTables_.end());
+      }
+    }
+  }
+
+  void SelectInto(const SelectStmt& select, State& state) {
+    const QuerySpec& first = select.query->First();
+    const std::string& target = first.into;
+    if (generator_.FindTable(target)) {
+      throw MakeError(2714, "There is already an object named '" + target + "' in the database.");
+    }
+    SqlText query = generator_.Select(*select.query);
+    Prepared shape;
+    shape.sql = query.sql;
+    PrepareSql(shape);
+    int count = sqlite3_column_count(shape.stmt);
+    bool itemsMatch = static_cast<size_t>(count) == first.items.size();
+    std::string table = generator_.TableSql(target);
+    std::string create = "CREATE TABLE " + table + " (";
+    for (int i = 0; i < count; ++i) {
+      ColumnDef column;
+      const char* name = sqlite3_column_name(shape.stmt, i);
+      column.name = name ? name : "";
+      const char* declared = sqlite3_column_decltype(shape.stmt, i);
+      if (declared) column.type = ParseDeclaredType(declared);
+      if (column.type.base == BaseType::Unknown && itemsMatch) {
+        column.type = Generator::InferType(*first.items[static_cast<size_t>(i)].expr);
+      }
+      if (column.type.base == BaseType::RowVersion) column.type.base = BaseType::Binary, column.type.length = 8;
+      if (i) create += ", ";
+      if (column.type.base == BaseType::Unknown) {
+        AppendQuoted(create, column.name);
+        create += " COLLATE NOCASE";
+      } else {
+        create += generator_.ColumnSql(column, Generator::ColumnOptions{});
+      }
+    }
+    create += ')';
+    Prepared insert;
+    insert.sql = "INSERT INTO " + table + " " + query.sql;
+    insert.params = query.params;
+    int64_t changes = 0;
+    SchemaChange([&] {
+      database_->Exec(create);
+      PrepareSql(insert);
+      Result scratch;
+      State inner{state.params, scratch};
+      RunPrepared(insert, inner, true);
+      changes = scratch.rowsAffected;
+    });
+    if (Generator::IsTempName(target)) tempTables_.push_back(generator_.PhysicalName(target));
+    state.result.rowsAffected = changes;
+  }
+
+  void CallProcedure(std::string_view name, std::vector<Param>& params, Result& result) {
+    const Procedure* procedure = FindProcedure(name);
+    if (!procedure) {
+      throw MakeError(2812, "Could not find stored procedure '" + std::string(name) + "'.");
+    }
+    ProcedureContextImpl context(*this, params, result);
+    (*procedure)(context);
+  }
+
+  friend class ProcedureContextImpl;
+
+  std::shared_ptr<DatabaseImpl> database_;
+  sqlite3* db_;
+  int sessionId_;
+  Generator generator_;
+  std::unordered_map<std::string, std::shared_ptr<Program>> cache_;
+  std::list<std::string> lru_;
+  std::string identityInsert_;          // physical name (lower case) with IDENTITY_INSERT ON
+  std::vector<std::string> tempTables_;  // physical names of this session's # tables
+};
+
+Param* ProcedureContextImpl::Find(std::string_view name, size_t position) {
+  std::string_view bare = name;
+  if (!bare.empty() && bare.front() == '@') bare.remove_prefix(1);
+  for (Param& param : params_) {
+    std::string_view own = param.name;
+    if (!own.empty() && own.front() == '@') own.remove_prefix(1);
+    if (!own.empty() && EqualsIgnoreCase(own, bare)) return &param;
+  }
+  size_t index = 0;
+  for (Param& param : params_) {
+    if (param.direction == Direction::ReturnValue) continue;
+    if (param.name.empty() && index == position) return &param;
+    if (param.name.empty()) ++index;
+  }
+  return nullptr;
+}
+
+Result ProcedureContextImpl::Execute(std::string_view batch, std::vector<Param>& params) {
+  return session_.Execute(batch, params);
+}
+
+}  // namespace
+
+std::unique_ptr<Session> Session::Open(const Target& target) {
+  auto database = std::static_pointer_cast<DatabaseImpl>(Database::Open(target));
+  return std::make_unique<SessionImpl>(std::move(database));
+}
+
+std::unique_ptr<Session> Session::Open(std::shared_ptr<Database> database) {
+  auto impl = std::dynamic_pointer_cast<DatabaseImpl>(database);
+  if (!impl) throw MakeError(50000, "The database was not opened by this engine.");
+  return std::make_unique<SessionImpl>(std::move(impl));
+}
+
+}  // namespace engine
