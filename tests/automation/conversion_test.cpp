@@ -144,6 +144,9 @@ struct TextCase {
 TEST(VariantToString, PointNoGroupingShortestDigits) {
   const TextCase cases[] = {
       {Variant(0.1), "0.1"},
+      {Variant(0.1 + 0.2), "0.3"},
+      {Variant(1.0 / 3.0), "0.333333333333333"},
+      {Variant(2.0 / 3.0 * 1e20), "6.66666666666667E+19"},
       {Variant(1e20), "1E+20"},
       {Variant(1.5e-7), "1.5E-07"},
       {Variant(0.0001), "0.0001"},
@@ -153,6 +156,8 @@ TEST(VariantToString, PointNoGroupingShortestDigits) {
       {Variant(1234567.0), "1234567"},
       {Variant(0.0), "0"},
       {Variant(1.5f), "1.5"},
+      {Variant(1.1f), "1.1"},
+      {Variant(1.0f / 3.0f), "0.3333333"},
       {Variant(1e7f), "1E+07"},
       {Variant(int16_t{-7}), "-7"},
       {Variant(true), "True"},

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <system_error>
 
@@ -52,6 +53,14 @@ std::string ShortestChars(float value) {
   char buffer[64];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, end);
+}
+
+// The value rounded (half to even, on its exact binary value) to `digits` significant digits,
+// in scientific notation.
+std::string SignificantDigits(double value, int digits) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
+  return buffer;
 }
 
 std::string FormatDecimal(const Decimal& value, int precision) {
@@ -179,15 +188,13 @@ std::optional<double> DoubleOfDecimal(const Decimal& value) {
 }
 
 std::string FormatDouble(double value) {
-  auto decimal = DecimalOfDouble(value);
-  if (!decimal) return std::isnan(value) ? "NaN" : (value < 0 ? "-Infinity" : "Infinity");
-  return FormatDecimal(*decimal, 15);
+  if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value < 0 ? "-Infinity" : "Infinity");
+  return FormatDecimal(*ParseNumericText(SignificantDigits(value, 15)), 15);
 }
 
 std::string FormatFloat(float value) {
-  auto decimal = DecimalOfFloat(value);
-  if (!decimal) return std::isnan(value) ? "NaN" : (value < 0 ? "-Infinity" : "Infinity");
-  return FormatDecimal(*decimal, 7);
+  if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value < 0 ? "-Infinity" : "Infinity");
+  return FormatDecimal(*ParseNumericText(SignificantDigits(value, 7)), 7);
 }
 
 }  // namespace automation::internal

@@ -35,9 +35,11 @@ std::optional<Decimal> DecimalOfFloat(float value);
 // The double nearest to the decimal; nullopt when it lies out of the double range.
 std::optional<double> DoubleOfDecimal(const Decimal& value);
 
-// Prints a number from its shortest digits the way the automation text conversion does:
-// plain decimal notation with a point, switching to "1.5E+20" / "1E-05" when the decimal
-// exponent is below -4 or reaches `precision` (15 for doubles, 7 for singles).
+// Prints a number the way the automation text conversion does: rounded to 15 significant
+// digits (7 for singles) without trailing zeros, which gives the shortest round-trip form
+// whenever that has no more digits ("0.1", and "0.3" for 0.1 + 0.2); in plain decimal
+// notation with a point, switching to "1.5E+20" / "1E-05" when the decimal exponent is below
+// -4 or reaches the digit count.
 std::string FormatDouble(double value);
 std::string FormatFloat(float value);
 

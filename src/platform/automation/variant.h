@@ -10,7 +10,9 @@
 //   - ToBool: numbers are True when not zero; texts "True"/"False" (any case) or numeric text;
 //     Null raises 94, other texts raise 13.
 //   - ToString: Null raises 94; Empty gives ""; numbers print with a point and no grouping,
-//     Booleans as "True"/"False", dates as Date::ToString.
+//     doubles with at most 15 significant digits and singles with at most 7, without trailing
+//     zeros ("0.1", "0.3" for 0.1 + 0.2, "1E+20", "1E-05"); Booleans as "True"/"False",
+//     dates as Date::ToString. Byte arrays, error values and objects raise 13.
 //   - ToDate: dates, numbers (serial days) and texts that Date::FromString accepts.
 // Texts that convert to numbers may have blanks around them; "1e3" and "&H1F" are accepted.
 #pragma once
