@@ -1,0 +1,154 @@
+// glimport import: runs Import for one data type, or for every data type in dependency order.
+//
+// Each data type is one call of the component through the host (its own transaction). A
+// progress line is shown on stderr when it is a terminal; at the end a summary lists, per data
+// type, the watermark sent and the rows read, and per GL table the rows written.
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/component.h"
+#include "cli/options.h"
+#include "family/security/security_info.h"
+#include "import/data_types.h"
+#include "interfaces/ado.h"
+#include "platform/complus/host.h"
+#include "writers/record_loop.h"
+
+namespace glimport {
+namespace {
+
+const std::string kHelp = std::string(
+    "usage: glimport import (--dsn PROPS | --server DIR --database NAME [--user ID]\n"
+    "                        [--language LANG]) (TYPE | all)\n\n"
+    "Imports the rows of the source that changed since the last import into the GL database.\n"
+    "TYPE is a data type code or name; \"all\" imports every data type in dependency order:\n"
+    "  1 currencies, 2 accounts, 3 voucher groups, 4 settlement methods, 51 suppliers,\n"
+    "  52 measure units, 53 materials, 54 customers, 55 employees, 56 departments,\n"
+    "  101 vouchers, 111 purchase invoices, 112 sales invoices, 121 purchase contracts,\n"
+    "  122 sales contracts.\n"
+    "Each data type is imported in a transaction of its own: a failing data type leaves the GL\n"
+    "database and its watermark as they were and stops the command.\n\noptions:\n") +
+    kDsnOptionsHelp;
+
+// Collects what the runs report, and draws the progress line.
+class Progress : public opvgl::RunObserver {
+ public:
+  explicit Progress(bool bTerminal) : terminal_(bTerminal) {}
+
+  void OnRunStart(int32_t iDataType, int32_t lRowCount) override {
+    read_[iDataType] += lRowCount;
+    total_ = lRowCount;
+  }
+  void OnRow(int32_t iDataType, int32_t lPosition) override {
+    if (!terminal_ || (lPosition % 25 != 1 && lPosition != total_)) return;
+    const opvgl::DataTypeInfo* info = opvgl::FindDataType(iDataType);
+    std::fprintf(stderr, "\r  %-20s %7d / %-7d", info ? info->sName : "?", lPosition, total_);
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+  void OnRowsWritten(const std::string& sTable, int64_t lRows) override { written_[sTable] += lRows; }
+  void OnRunEnd(int32_t, const std::string&) override { Clear(); }
+  void Clear() {
+    if (drawn_) std::fprintf(stderr, "\r%50s\r", "");
+    drawn_ = false;
+  }
+
+  int32_t Read(int32_t iDataType) const {
+    auto found = read_.find(iDataType);
+    return found == read_.end() ? 0 : found->second;
+  }
+  const std::map<std::string, int64_t>& Written() const { return written_; }
+
+ private:
+  bool terminal_;
+  bool drawn_ = false;
+  int32_t total_ = 0;
+  std::map<int32_t, int32_t> read_;
+  std::map<std::string, int64_t> written_;
+};
+
+std::vector<int32_t> SelectDataTypes(const std::string& sWhich) {
+  std::vector<int32_t> codes;
+  if (sWhich == "all") {
+    for (const opvgl::DataTypeInfo& info : opvgl::DataTypes()) codes.push_back(info.lCode);
+    return codes;
+  }
+  for (const opvgl::DataTypeInfo& info : opvgl::DataTypes()) {
+    if (sWhich == std::to_string(info.lCode) || sWhich == info.sName) return {info.lCode};
+  }
+  throw UsageError("unknown data type '" + sWhich + "'");
+}
+
+// The stored watermark of a data type, as the import will send it ("0x0" for 1 to 4).
+std::string StoredWatermark(const std::string& sConnectString, const opvgl::DataTypeInfo& info) {
+  if (info.sWatermarkKey == nullptr) return "0x0";
+  ado::ConnectionPtr pConnection = ado::Connection::Create();
+  pConnection->CursorLocation = ado::adUseClient;
+  pConnection->Open(sConnectString);
+  ado::CommandPtr pCommand = ado::Command::Create();
+  pCommand->SetActiveConnection(pConnection);
+  pCommand->CommandText =
+      "Select FValue From t_SystemProfile Where FCategory = 'GL' And FKey = ?";
+  pCommand->Append(ado::Command::CreateParameter("", ado::adVarChar, ado::adParamInput, 30,
+                                                 automation::Variant(info.sWatermarkKey)));
+  ado::RecordsetPtr rs = pCommand->Execute();
+  std::string sValue = "(no row)";
+  if (!rs->Eof()) sValue = rs->Value(0).IsNull() ? "NULL" : rs->Value(0).ToString();
+  pConnection->Close();
+  return sValue.empty() ? "(empty)" : sValue;
+}
+
+int Run(const std::vector<std::string>& args) {
+  ParsedOptions options = ParseOptions(args, DsnOptionSpecs());
+  if (options.Positional().size() != 1) throw UsageError("give one data type, or all");
+  const std::vector<int32_t> codes = SelectDataTypes(options.Positional()[0]);
+  const std::string sDsn = BuildDsn(options);
+  const std::string sConnect = family::ConnectStringOfDsn(sDsn);
+
+  Progress progress(isatty(fileno(stderr)) != 0);
+  opvgl::RunObserver* pPrevious = opvgl::SetRunObserver(&progress);
+  struct Done { const opvgl::DataTypeInfo* info; std::string sWatermark; };
+  std::vector<Done> done;
+  try {
+    for (int32_t lCode : codes) {
+      const opvgl::DataTypeInfo* info = opvgl::FindDataType(lCode);
+      std::string sWatermark = StoredWatermark(sConnect, *info);
+      auto pImport = CreateImportData(sDsn);
+      complus::Host::Call(pImport, [&] { return pImport->Import(sDsn, lCode); });
+      progress.Clear();
+      done.push_back({info, sWatermark});
+    }
+  } catch (...) {
+    progress.Clear();
+    opvgl::SetRunObserver(pPrevious);
+    if (!done.empty()) {
+      std::fprintf(stderr, "glimport import: imported before the failure:");
+      for (const Done& d : done) std::fprintf(stderr, " %d", d.info->lCode);
+      std::fprintf(stderr, "\n");
+    }
+    throw;
+  }
+  opvgl::SetRunObserver(pPrevious);
+
+  std::printf("%-5s %-20s %-20s %10s\n", "type", "data", "since watermark", "rows read");
+  for (const Done& d : done) {
+    std::printf("%-5d %-20s %-20s %10d\n", d.info->lCode, d.info->sName, d.sWatermark.c_str(),
+                progress.Read(d.info->lCode));
+  }
+  std::printf("\n%-22s %12s\n", "GL table", "rows written");
+  if (progress.Written().empty()) std::printf("%-22s %12s\n", "(none)", "0");
+  for (const auto& [sTable, lRows] : progress.Written()) {
+    std::printf("%-22s %12lld\n", sTable.c_str(), static_cast<long long>(lRows));
+  }
+  return 0;
+}
+
+const CommandRegistrar kRegistrar{
+    {"import", "import one data type, or all of them", kHelp.c_str(), Run, 40}};
+
+}  // namespace
+}  // namespace glimport

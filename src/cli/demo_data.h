@@ -1,0 +1,34 @@
+// Generated data for a demo source (PSI) database.
+//
+// CreateDemoSource makes the database sDatabase in the engine server sServer, runs
+// schema/source.sql on it and fills every exported table with realistic, reproducible rows
+// (the same scale always gives the same data):
+//   - currencies (one of them deleted), accounts in a dotted level hierarchy (1002, 1002.01, ...),
+//     voucher groups, settlement methods (one deleted), measure units;
+//   - suppliers, materials, customers, employees and departments in level hierarchies, with names
+//     that hold apostrophes (North Mill's Stores, Mary O'Hara, ...);
+//   - balanced vouchers whose entries refer to accounts, settlement methods and items, purchase
+//     and sales invoices with several lines, purchase and sales orders.
+// Scale N (1 to 1000) multiplies the number of items and documents. Source ids of the item kinds
+// lie in separate ranges (suppliers 1000+, materials 2000+, customers 3000+, employees 4000+,
+// departments 5000+), so a voucher entry's item id names one item whatever its class.
+// Fails (engine error 1801) when the database exists.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace glimport {
+
+struct DemoSourceSummary {
+  std::map<std::string, int32_t> rows;  // table -> rows inserted
+};
+
+DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string& sDatabase,
+                                   int32_t lScale);
+
+// Runs a T-SQL script (batches separated by lines holding only GO) on the connection string.
+void RunSqlScript(const std::string& sConnectString, const std::string& sScript);
+
+}  // namespace glimport
