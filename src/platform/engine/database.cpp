@@ -72,6 +72,9 @@ std::shared_ptr<DatabaseImpl> DatabaseImpl::OpenFile(const Target& target, const
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 0);
+  // "x" is always a name, never a string: an unknown column must fail, not become a text.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   std::shared_ptr<DatabaseImpl> database(new DatabaseImpl(target, db));
   database->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
                  " PRAGMA recursive_triggers=OFF;");
