@@ -252,7 +252,7 @@ CREATE TABLE ICPurBill (
   FYear int NOT NULL DEFAULT 0,
   FPeriod int NOT NULL DEFAULT 0,
   FPreparer int NOT NULL DEFAULT 0,
-  FChecker int NOT NULL DEFAULT -1,
+  FChecker int NOT NULL DEFAULT (-1),
   FTaxFor money NOT NULL DEFAULT 0,
   FTax money NOT NULL DEFAULT 0,
   FTotalAmountFor money NOT NULL DEFAULT 0,
@@ -305,7 +305,7 @@ CREATE TABLE STInvoice (
   FYear int NOT NULL DEFAULT 0,
   FPeriod int NOT NULL DEFAULT 0,
   FPreparer int NOT NULL DEFAULT 0,
-  FChecker int NOT NULL DEFAULT -1
+  FChecker int NOT NULL DEFAULT (-1)
 );
 
 CREATE TABLE STInvoiceDetail (
@@ -374,10 +374,10 @@ CREATE TABLE t_Voucher (
   FChecked bit NOT NULL DEFAULT 0,
   FPosted bit NOT NULL DEFAULT 0,
   FPreparerID int NOT NULL DEFAULT 0,
-  FCheckerID int NOT NULL DEFAULT -1,
-  FPosterID int NOT NULL DEFAULT -1,
-  FCashierID int NOT NULL DEFAULT -1,
-  FApproveID int NOT NULL DEFAULT -1,
+  FCheckerID int NOT NULL DEFAULT (-1),
+  FPosterID int NOT NULL DEFAULT (-1),
+  FCashierID int NOT NULL DEFAULT (-1),
+  FApproveID int NOT NULL DEFAULT (-1),
   FSerialNum int NOT NULL DEFAULT 0,
   FTranType int NOT NULL DEFAULT 0
 );

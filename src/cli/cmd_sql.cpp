@@ -59,12 +59,14 @@ int Run(const std::vector<std::string>& args) {
   pConnection->Open(sConnect);
   int32_t lAffected = -1;
   ado::RecordsetPtr pRows = pConnection->Execute(sBatch, &lAffected);
+  // The first result set of the batch, then the next ones; a closed recordset means that the
+  // batch returned no rows.
   bool printed = false;
-  for (; pRows; pRows = pRows->NextRecordset()) {
-    if (pRows->State() != ado::adStateOpen) continue;
+  while (pRows && pRows->State() == ado::adStateOpen) {
     if (printed && format == OutputFormat::Table) std::printf("\n");
     PrintRecordset(stdout, *pRows, format);
     printed = true;
+    pRows = pRows->NextRecordset();
   }
   if (!printed && lAffected >= 0) {
     std::fprintf(stderr, "(%d row%s affected)\n", lAffected, lAffected == 1 ? "" : "s");

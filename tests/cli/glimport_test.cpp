@@ -37,7 +37,7 @@ std::string Glimport() {
       .string();
 }
 
-Result Run(const std::string& args) {
+Result RunGlimport(const std::string& args) {
   Result r;
   std::string command = Quote(Glimport()) + " " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
@@ -68,101 +68,105 @@ class GlimportTest : public ::testing::Test {
 };
 
 TEST_F(GlimportTest, NewLedgerPointedAtASourceByItsAdministrator) {
-  Result init = Run("init " + gl_);
+  Result init = RunGlimport("init " + gl_);
   ASSERT_EQ(init.status, 0) << init.out;
   EXPECT_TRUE(Contains(init.out, "created GL database gl")) << init.out;
-  EXPECT_NE(Run("init " + gl_).status, 0) << "a second init must not overwrite the ledger";
+  EXPECT_NE(RunGlimport("init " + gl_).status, 0) << "a second init must not overwrite the ledger";
 
   testsupport::CreateEmptyDatabase(dir_.Path(), "psi");
 
-  Result none = Run("has-connect " + gl_);
+  Result none = RunGlimport("has-connect " + gl_);
   EXPECT_EQ(none.status, 0) << none.out;
   EXPECT_TRUE(Contains(none.out, "connected: no")) << none.out;
 
-  Result set = Run("set-connect " + gl_ + " --source-server " + server_ +
+  Result set = RunGlimport("set-connect " + gl_ + " --source-server " + server_ +
                    " --source-database ' psi '");
   ASSERT_EQ(set.status, 0) << set.out;
 
-  Result has = Run("has-connect " + gl_);
+  Result has = RunGlimport("has-connect " + gl_);
   EXPECT_EQ(has.status, 0) << has.out;
   EXPECT_TRUE(Contains(has.out, "connected: yes")) << has.out;
   EXPECT_TRUE(Contains(has.out, "server: " + dir_.Path() + "\n")) << has.out;
   EXPECT_TRUE(Contains(has.out, "database: psi\n")) << has.out;
 
   // The same through a whole property string.
-  Result dsn = Run("has-connect --dsn " +
+  Result dsn = RunGlimport("has-connect --dsn " +
                    Quote("ConnectString={Provider=SQLOLEDB.1;Data Source=" + dir_.Path() +
                          ";Initial Catalog=gl};UserID=16;LANGUAGE=ENG"));
   EXPECT_TRUE(Contains(dsn.out, "database: psi")) << dsn.out;
 
-  Result stored = Run("sql " + gl_ + " --format csv -e " +
+  Result stored = RunGlimport("sql " + gl_ + " --format csv -e " +
                       Quote("Select FValue From t_SystemProfile Where FKey = "
                             "'ImportConnectString'"));
   EXPECT_EQ(stored.status, 0) << stored.out;
   EXPECT_FALSE(Contains(stored.out, "Password")) << stored.out;
 
-  Result cleared = Run("set-connect " + gl_ + " --source-server '' --source-database ''");
+  Result cleared = RunGlimport("set-connect " + gl_ + " --source-server '' --source-database ''");
   EXPECT_EQ(cleared.status, 0) << cleared.out;
-  EXPECT_TRUE(Contains(Run("has-connect " + gl_).out, "connected: no"));
+  EXPECT_TRUE(Contains(RunGlimport("has-connect " + gl_).out, "connected: no"));
 }
 
 TEST_F(GlimportTest, CallerWhoIsNoAdministratorIsRefused) {
-  ASSERT_EQ(Run("init " + gl_).status, 0);
+  ASSERT_EQ(RunGlimport("init " + gl_).status, 0);
   testsupport::CreateEmptyDatabase(dir_.Path(), "psi");
-  ASSERT_EQ(Run("sql " + gl_ + " -e 'Delete From t_Group Where FUserID = 16'").status, 0);
+  ASSERT_EQ(RunGlimport("sql " + gl_ + " -e 'Delete From t_Group Where FUserID = 16'").status, 0);
 
-  Result refused = Run("set-connect " + gl_ + " --source-server " + server_ +
+  Result refused = RunGlimport("set-connect " + gl_ + " --source-server " + server_ +
                        " --source-database psi");
   EXPECT_NE(refused.status, 0);
   EXPECT_TRUE(Contains(refused.out, "0x80044010")) << refused.out;
   EXPECT_TRUE(Contains(refused.out, "OPVGLImport.ImportData.SetConnect")) << refused.out;
   EXPECT_TRUE(Contains(refused.out, "It must be Administrator to use this function."))
       << refused.out;
-  EXPECT_TRUE(Contains(Run("has-connect " + gl_).out, "connected: no"));
+  EXPECT_TRUE(Contains(RunGlimport("has-connect " + gl_).out, "connected: no"));
 }
 
 TEST_F(GlimportTest, SqlPrintsRowsInEachFormat) {
-  ASSERT_EQ(Run("init " + gl_).status, 0);
+  ASSERT_EQ(RunGlimport("init " + gl_).status, 0);
   const std::string query = Quote(
       "Select FItemClassID, FSQLTableName From t_ItemClass Where FItemClassID In (1, 48) "
       "Order By FItemClassID");
-  Result table = Run("sql " + gl_ + " -e " + query);
+  Result table = RunGlimport("sql " + gl_ + " -e " + query);
   EXPECT_EQ(table.status, 0) << table.out;
   EXPECT_TRUE(Contains(table.out, "FItemClassID | FSQLTableName")) << table.out;
   EXPECT_TRUE(Contains(table.out, "48           | t_ICItem")) << table.out;
   EXPECT_TRUE(Contains(table.out, "(2 rows)")) << table.out;
 
-  Result csv = Run("sql " + gl_ + " --format csv -e " + query);
+  Result csv = RunGlimport("sql " + gl_ + " --format csv -e " + query);
   EXPECT_EQ(csv.out, "FItemClassID,FSQLTableName\n1,t_Organization\n48,t_ICItem\n");
 
-  Result json = Run("sql " + gl_ + " --format=json -e " + query);
+  Result json = RunGlimport("sql " + gl_ + " --format=json -e " + query);
   EXPECT_EQ(json.out,
             "[\n  {\"FItemClassID\": 1, \"FSQLTableName\": \"t_Organization\"},\n"
             "  {\"FItemClassID\": 48, \"FSQLTableName\": \"t_ICItem\"}\n]\n");
 
-  Result fromFile = Run("sql " + gl_ + " --format csv - <<< " +
-                        Quote("Select Count(*) As N From t_User"));
-  EXPECT_EQ(fromFile.out, "N\n2\n");
+  const std::string file = dir_.Path() + "/count.sql";
+  std::FILE* out = std::fopen(file.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  std::fputs("Select Count(*) As N From t_User\n", out);
+  std::fclose(out);
+  EXPECT_EQ(RunGlimport("sql " + gl_ + " --format csv " + Quote(file)).out, "N\n2\n");
+  EXPECT_EQ(RunGlimport("sql " + gl_ + " --format csv - < " + Quote(file)).out, "N\n2\n");
 }
 
 TEST_F(GlimportTest, ErrorsPrintNumberSourceAndDescription) {
-  Result missing = Run("sql --server " + server_ + " --database nosuchdb -e 'Select 1'");
+  Result missing = RunGlimport("sql --server " + server_ + " --database nosuchdb -e 'Select 1'");
   EXPECT_EQ(missing.status, 1) << missing.out;
   EXPECT_TRUE(Contains(missing.out, "error 0x")) << missing.out;
   EXPECT_TRUE(Contains(missing.out, "source: ")) << missing.out;
   EXPECT_TRUE(Contains(missing.out, "description: ")) << missing.out;
 
-  ASSERT_EQ(Run("init " + gl_).status, 0);
-  Result badSql = Run("sql " + gl_ + " -e 'Select * From t_NoSuchTable'");
+  ASSERT_EQ(RunGlimport("init " + gl_).status, 0);
+  Result badSql = RunGlimport("sql " + gl_ + " -e 'Select * From t_NoSuchTable'");
   EXPECT_EQ(badSql.status, 1) << badSql.out;
   EXPECT_TRUE(Contains(badSql.out, "t_NoSuchTable")) << badSql.out;
 
-  Result probe = Run("set-connect " + gl_ + " --source-server " + server_ +
+  Result probe = RunGlimport("set-connect " + gl_ + " --source-server " + server_ +
                      " --source-database nosuchdb");
   EXPECT_EQ(probe.status, 1) << probe.out;
-  EXPECT_TRUE(Contains(Run("has-connect " + gl_).out, "connected: no"));
+  EXPECT_TRUE(Contains(RunGlimport("has-connect " + gl_).out, "connected: no"));
 
-  Result duplicate = Run("has-connect --dsn 'UserID=1;userid=2'");
+  Result duplicate = RunGlimport("has-connect --dsn 'UserID=1;userid=2'");
   EXPECT_EQ(duplicate.status, 1) << duplicate.out;
   EXPECT_TRUE(Contains(duplicate.out, "(457)")) << duplicate.out;
 }
@@ -183,7 +187,7 @@ TEST_F(GlimportTest, UsageAndHelp) {
                         Case{"sql --server x --database y --format xml -e 1", 2, "unknown format"},
                         Case{"init --server x", 2, "missing --database"},
                         Case{"has-connect --bogus 1", 2, "unknown option --bogus"}}) {
-    Result r = Run(c.args);
+    Result r = RunGlimport(c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
     EXPECT_TRUE(Contains(r.out, c.expected)) << c.args << "\n" << r.out;
   }
