@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"StatementRejected",
                     [](ImportFixture&, testsupport::FakeExporter& e, const auto&) {
                       testsupport::Row tooLong = Supplier(2, "02", Version(0x31));
-                      tooLong[2] = Variant(std::string(300, 'n'));
+                      tooLong[1] = Variant(std::string(100, '9'));  // t_Item.FNumber holds 80
                       e.Serve(51, kSupplierFields, {Supplier(1, "01", Version(0x30)), tooLong});
                     },
                     static_cast<int32_t>(0x80040E14), nullptr, nullptr},

@@ -61,19 +61,21 @@ TEST_F(ItemWritersTest, SupplierWithApostropheGetsItsRowsAndParent) {
 }
 
 TEST_F(ItemWritersTest, ItemOfferedAgainFollowsNameAndNumberOnly) {
+  AddItem("ps_Customer", 4, "02", "Wholesale", 0, false);
   AddItem("ps_Customer", 5, "02.001", "Bay Traders", 1, true);
   ASSERT_TRUE(db.Import(54));
   db.ExecSource("UPDATE ps_Customer SET FName = 'Bay Traders Ltd', FFullNumber = '02.009', "
                 "FLevel = 3, FDetail = 0 WHERE FItemID = 5");
   ASSERT_TRUE(db.Import(54));
 
-  Rows rows = db.QueryGL("SELECT FName, FNumber, FLevel, FDetail FROM t_Item");
+  Rows rows = db.QueryGL("SELECT FName, FNumber, FLevel, FDetail FROM t_Item WHERE FExternID = 5");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0].ToString(), "Bay Traders Ltd");
   EXPECT_EQ(rows[0][1].ToString(), "02.009");
   EXPECT_EQ(rows[0][2].ToLong(), 2);
   EXPECT_TRUE(rows[0][3].ToBool());
-  Rows company = db.QueryGL("SELECT FName, FNumber, FRP FROM t_RP_CompanyInfo");
+  Rows company = db.QueryGL("SELECT FName, FNumber, FRP FROM t_RP_CompanyInfo WHERE FItemID = " +
+                            std::to_string(GLItemID(1, 5)));
   ASSERT_EQ(company.size(), 1u);
   EXPECT_EQ(company[0][0].ToString(), "Bay Traders Ltd");
   EXPECT_EQ(company[0][1].ToString(), "02.009");
