@@ -7,6 +7,7 @@
 #include "family/exporter/data_export.h"
 #include "family/resloader/resource_loader.h"
 #include "family/security/security_info.h"
+#include "family/voucher/voucher_service.h"
 #include "import/import_data.h"
 
 namespace glimport {
@@ -18,6 +19,7 @@ void SetUpProcess() {
     family::RegisterResourceLoader();
     family::RegisterSecurityInfo();
     family::RegisterDataExport();
+    family::RegisterVoucherService();
     opvgl::RegisterImportData();
   });
 }

@@ -1,0 +1,231 @@
+// glimport demo: the whole job end to end, in a fresh folder.
+//
+// In the folder DIR (an engine server directory; it must not hold a "gl" or "psi" database yet)
+// the demo:
+//   1. makes the GL database "gl" (as `glimport init`) and a source database "psi" with
+//      generated data (as `glimport demo-source`), and points the ledger at the source (as
+//      `glimport set-connect`);
+//   2. imports every data type in dependency order, each in a transaction of its own, and prints
+//      per data type the rows read and written and the time taken, then the watermarks and the
+//      rows of every GL table (as `glimport status`);
+//   3. imports again: nothing new arrives (the base data types 1 to 4 are read in full on every
+//      import, as they have no watermark, but write nothing new; rows the source marks deleted
+//      are recorded in t_Recycle again);
+//   4. changes a few source rows (renames a material, raises the lines of a sales invoice,
+//      edits a voucher the ledger already holds, adds a new voucher) and imports once more:
+//      the renamed material, the replaced invoice and the new voucher arrive, and the edited
+//      voucher is not imported twice.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/component.h"
+#include "cli/options.h"
+#include "family/security/security_info.h"
+#include "import/data_types.h"
+#include "interfaces/ado.h"
+#include "platform/complus/host.h"
+#include "platform/engine/engine.h"
+#include "writers/record_loop.h"
+
+namespace glimport {
+namespace {
+
+const char* const kHelp =
+    "usage: glimport demo [--dir DIR] [--scale N]\n\n"
+    "Runs the whole job in the folder DIR (default: demo): makes a GL database \"gl\" and a\n"
+    "source database \"psi\" with generated data, configures the import source, imports every\n"
+    "data type in dependency order and prints a summary (rows per GL table, watermarks, time\n"
+    "taken); then imports again (nothing new arrives), changes a few source rows and imports\n"
+    "once more (the changes arrive). DIR must not hold a gl or psi database yet.\n\n"
+    "options:\n"
+    "  --dir DIR    the folder of both databases (created when missing)\n"
+    "  --scale N    1 to 1000 (default 1): size of the generated source data\n";
+
+using Clock = std::chrono::steady_clock;
+
+// What the runs of one round report.
+class RoundLog : public opvgl::RunObserver {
+ public:
+  void OnRunStart(int32_t iDataType, int32_t lRowCount) override { read_[iDataType] += lRowCount; }
+  void OnRowsWritten(const std::string& sTable, int64_t lRows) override {
+    written_[current_][sTable] += lRows;
+  }
+  void Begin(int32_t iDataType) { current_ = iDataType; }
+  int32_t Read(int32_t iDataType) const {
+    auto found = read_.find(iDataType);
+    return found == read_.end() ? 0 : found->second;
+  }
+  // "t_Item 12, t_RP_CompanyInfo 12" for the rows written while iDataType was imported.
+  std::string Written(int32_t iDataType) const {
+    auto found = written_.find(iDataType);
+    if (found == written_.end()) return "-";
+    std::string sText;
+    for (const auto& [sTable, lRows] : found->second) {
+      sText += (sText.empty() ? "" : ", ") + sTable + " " + std::to_string(lRows);
+    }
+    return sText;
+  }
+
+ private:
+  int32_t current_ = 0;
+  std::map<int32_t, int32_t> read_;
+  std::map<int32_t, std::map<std::string, int64_t>> written_;
+};
+
+double Milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void Step(const char* sTitle) { std::printf("\n== %s\n", sTitle); }
+
+int RunCommand(const char* sName, const std::vector<std::string>& args) {
+  const CommandInfo* command = FindCommand(sName);
+  if (command == nullptr) throw std::runtime_error(std::string("no command ") + sName);
+  std::fflush(stdout);
+  const int status = command->run(args);
+  std::fflush(stdout);
+  if (status != 0) throw std::runtime_error(std::string(sName) + " failed");
+  return status;
+}
+
+// Imports every data type once; prints one line per data type and the round's time.
+void ImportRound(const std::string& sDsn) {
+  RoundLog log;
+  opvgl::RunObserver* pPrevious = opvgl::SetRunObserver(&log);
+  std::printf("%-5s %-20s %9s %10s  %s\n", "type", "data", "rows read", "ms", "rows written");
+  const Clock::time_point start = Clock::now();
+  try {
+    for (const opvgl::DataTypeInfo& info : opvgl::DataTypes()) {
+      log.Begin(info.lCode);
+      const Clock::time_point typeStart = Clock::now();
+      auto pImport = CreateImportData(sDsn);
+      complus::Host::Call(pImport, [&] { return pImport->Import(sDsn, info.lCode); });
+      std::printf("%-5d %-20s %9d %10.1f  %s\n", info.lCode, info.sName, log.Read(info.lCode),
+                  Milliseconds(Clock::now() - typeStart), log.Written(info.lCode).c_str());
+    }
+  } catch (...) {
+    opvgl::SetRunObserver(pPrevious);
+    throw;
+  }
+  opvgl::SetRunObserver(pPrevious);
+  std::printf("time taken: %.1f ms\n", Milliseconds(Clock::now() - start));
+}
+
+ado::ConnectionPtr Open(const std::string& sConnectString) {
+  ado::ConnectionPtr pConnection = ado::Connection::Create();
+  pConnection->CursorLocation = ado::adUseClient;
+  pConnection->Open(sConnectString);
+  return pConnection;
+}
+
+std::string Scalar(const ado::ConnectionPtr& pConnection, const std::string& sQuery) {
+  ado::RecordsetPtr rs = pConnection->Execute(sQuery);
+  if (rs->State() != ado::adStateOpen || rs->Eof()) return "(none)";
+  return rs->Value(0).IsNull() ? "NULL" : rs->Value(0).ToString();
+}
+
+// The source changes of the third round. Each statement is fixed text: the rows are chosen by
+// the source's own ids.
+const char* const kSourceChanges[] = {
+    // A material is renamed.
+    "UPDATE ps_Material SET FName = FName + ' (renamed)' "
+    "WHERE FItemID = (SELECT MIN(FItemID) FROM ps_Material)",
+    // The lines of the first sales invoice are raised by 100 each.
+    "UPDATE ps_SaleInvoiceEntry SET FAmount = FAmount + 100 "
+    "WHERE FInterID = (SELECT MIN(FInterID) FROM ps_SaleInvoice)",
+    // A voucher that the ledger holds is edited: it must not arrive a second time.
+    "UPDATE ps_Voucher SET FExplanation = 'edited after the import' "
+    "WHERE FInterID = (SELECT MIN(FInterID) FROM ps_Voucher)",
+    // A new voucher, a copy of the first one's entries.
+    "INSERT INTO ps_Voucher (FInterID, FNumber, FDate, FPeriod, FGroup, FReference, "
+    "FExplanation, FAttachments) "
+    "SELECT MAX(FInterID) + 1, MAX(FNumber) + 1, MAX(FDate), MIN(FPeriod), MIN(FGroup), "
+    "'DEMO', 'added by the demo', 0 FROM ps_Voucher",
+    "INSERT INTO ps_VoucherEntry (FInterID, FEntryID, FExplanation, FAccountID, FCurrencyID, "
+    "FExchangeRate, FDC, FAmount, FAmountFor, FPrice, FSettleTypeID, FTransID, FItemID) "
+    "SELECT (SELECT MAX(FInterID) FROM ps_Voucher), FEntryID, FExplanation, FAccountID, "
+    "FCurrencyID, FExchangeRate, FDC, FAmount, FAmountFor, FPrice, FSettleTypeID, FTransID, "
+    "FItemID FROM ps_VoucherEntry WHERE FInterID = (SELECT MIN(FInterID) FROM ps_Voucher)",
+};
+
+// What the third round should bring: the values the demo points at, before and after.
+void ShowChangedRows(const std::string& sGLConnect) {
+  ado::ConnectionPtr gl = Open(sGLConnect);
+  std::printf("  material:       %s\n",
+              Scalar(gl, "SELECT FName FROM t_Item WHERE FItemClassID = 48 AND FExternID = "
+                         "(SELECT MIN(FExternID) FROM t_Item WHERE FItemClassID = 48)")
+                  .c_str());
+  std::printf("  sales invoice:  FAmountFor %s\n",
+              Scalar(gl, "SELECT FAmountFor FROM STInvoice WHERE FInvoiceID = "
+                         "(SELECT MIN(FInvoiceID) FROM STInvoice)")
+                  .c_str());
+  std::printf("  vouchers:       %s\n", Scalar(gl, "SELECT COUNT(*) FROM t_Voucher").c_str());
+  gl->Close();
+}
+
+int Run(const std::vector<std::string>& args) {
+  ParsedOptions options = ParseOptions(args, {{"dir", true, ""}, {"scale", true, ""}});
+  if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
+  // The folder as an absolute path: a bare name would be looked up under the data root.
+  const std::string sDir =
+      std::filesystem::absolute(options.GetOr("dir", "demo")).lexically_normal().string();
+  const std::string sScale = options.GetOr("scale", "1");
+  for (const char* sCatalog : {"gl", "psi"}) {
+    if (engine::CatalogExists({sDir, sCatalog})) {
+      throw UsageError(sDir + " already holds a database '" + sCatalog +
+                       "'; give a fresh folder with --dir");
+    }
+  }
+  const std::vector<std::string> glArgs = {"--server", sDir, "--database", "gl"};
+  const Clock::time_point start = Clock::now();
+
+  Step("1. a new GL database, a source database with generated data, the import source");
+  RunCommand("init", glArgs);
+  RunCommand("demo-source", {"--server", sDir, "--database", "psi", "--scale", sScale});
+  std::vector<std::string> connectArgs = glArgs;
+  connectArgs.insert(connectArgs.end(), {"--source-server", sDir, "--source-database", "psi"});
+  RunCommand("set-connect", connectArgs);
+  // Built once the ledger exists: it carries the caller's user id from t_User.
+  const std::string sDsn = BuildDsn(ParseOptions(glArgs, DsnOptionSpecs()));
+  const std::string sGLConnect = family::ConnectStringOfDsn(sDsn);
+
+  Step("2. import every data type in dependency order");
+  ImportRound(sDsn);
+  std::printf("\n");
+  RunCommand("status", glArgs);
+
+  Step("3. import again: nothing new arrives");
+  ImportRound(sDsn);
+
+  Step("4. change a few source rows and import once more: the changes arrive");
+  std::printf("before:\n");
+  ShowChangedRows(sGLConnect);
+  {
+    ado::ConnectionPtr source =
+        Open("Provider=SQLOLEDB.1;Data Source=" + sDir + ";Initial Catalog=psi");
+    for (const char* sChange : kSourceChanges) source->Execute(sChange);
+    source->Close();
+  }
+  std::printf("source changed: a material renamed, a sales invoice's lines raised by 100 each,\n"
+              "an imported voucher edited, a new voucher added\n\n");
+  ImportRound(sDsn);
+  std::printf("after:\n");
+  ShowChangedRows(sGLConnect);
+
+  std::printf("\ndemo finished in %.1f s; databases in %s (try: glimport status --server %s "
+              "--database gl)\n",
+              Milliseconds(Clock::now() - start) / 1000.0, sDir.c_str(), sDir.c_str());
+  return 0;
+}
+
+const CommandRegistrar kRegistrar{
+    {"demo", "run the whole job end to end in a fresh folder", kHelp, Run, 90}};
+
+}  // namespace
+}  // namespace glimport
