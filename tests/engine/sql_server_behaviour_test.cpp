@@ -26,7 +26,7 @@ TEST_F(BehaviourTest, NativeErrorNumbers) {
        "\xe7\xa7\xb0\xe4\xb8\xad\xe6\x96\x87\xe5\x90\x8d\xe7\xa7\xb0\xe4\xb8\xad\xe6\x96\x87\xe5\x90\x8d\xe7\xa7\xb0"
        "\xe4\xb8\xad\xe6\x96\x87\xe5\x90\x8d\xe7\xa7\xb0\xe4\xb8\xad\xe6\x96\x87\xe5\x90\x8d\xe7\xa7\xb0x')", 8152},
       {"INSERT INTO t_Item (FItemClassID, FNumber) VALUES (NULL, 'a')", 515},
-      {"INSERT INTO t_Item (FItemClassID, FNumber) VALUES (1, 'a') INSERT INTO t_Item (FItemClassID, FNumber) VALUES (1, 'A')", 2627},
+      {"INSERT INTO t_Item (FItemClassID, FNumber) VALUES (1, 'a') INSERT INTO t_Item (FItemClassID, FNumber) VALUES (1, 'A')", 2601},
       {"SELECT * FROM t_Missing", 208},
       {"SELECT FMissing FROM t_Item", 207},
       {"UPDATE t_Item SET FMissing = 1", 207},

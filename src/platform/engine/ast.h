@@ -117,7 +117,7 @@ struct ColumnDef {
 
 enum class StmtKind {
   Select, Insert, Update, Delete, Truncate, CreateTable, CreateIndex, CreateView, Drop,
-  AlterAdd, AlterDropColumns, SetIdentityInsert, SetOption, If, Block, Exec, Return,
+  AlterAdd, AlterDropColumns, SetIdentityInsert, SetOption, If, Block, Exec, Return, CreateDatabase,
 };
 
 struct Stmt {
@@ -248,6 +248,11 @@ struct ExecStmt : Stmt {
 struct ReturnStmt : Stmt {
   ReturnStmt() : Stmt(StmtKind::Return) {}
   ExprPtr value;
+};
+
+struct CreateDatabaseStmt : Stmt {
+  CreateDatabaseStmt() : Stmt(StmtKind::CreateDatabase) {}
+  std::string name;
 };
 
 struct Batch {

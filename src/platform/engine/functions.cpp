@@ -1,6 +1,7 @@
 #include "platform/engine/functions.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -150,6 +151,167 @@ std::string ValueText(sqlite3_value* value) {
   return text ? reinterpret_cast<const char*>(text) : "";
 }
 
+// A number as mantissa * 10^exponent; doubles are taken by their shortest text, which is the
+// decimal number that was written.
+bool ToDecimal(sqlite3_value* value, Int128& mantissa, int& exponent) {
+  if (sqlite3_value_type(value) == SQLITE_INTEGER) {
+    mantissa = sqlite3_value_int64(value);
+    exponent = 0;
+    return true;
+  }
+  char buffer[64];
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_value_double(value), std::chars_format::scientific);
+  std::string_view text(buffer, static_cast<size_t>(r.ptr - buffer));
+  size_t e = text.find('e');
+  if (e == std::string_view::npos) return false;
+  int exp = 0;
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exp);
+  bool negative = text[0] == '-';
+  Int128 m = 0;
+  int fraction = 0;
+  bool afterPoint = false;
+  for (size_t i = negative ? 1 : 0; i < e; ++i) {
+    if (text[i] == '.') {
+      afterPoint = true;
+      continue;
+    }
+    m = m * 10 + (text[i] - '0');
+    if (afterPoint) ++fraction;
+  }
+  mantissa = negative ? -m : m;
+  exponent = exp - fraction;
+  return true;
+}
+
+double DecimalToDouble(Int128 mantissa, int exponent) {
+  std::string text = ScaledToText(mantissa, 0) + "e" + std::to_string(exponent);
+  return std::strtod(text.c_str(), nullptr);
+}
+
+// Brings two decimals to the same exponent; false when that would overflow.
+bool Align(Int128& a, int& ea, Int128& b, int& eb) {
+  while (ea > eb) {
+    if (a > static_cast<Int128>(1) << 120 || a < -(static_cast<Int128>(1) << 120)) return false;
+    a *= 10;
+    --ea;
+  }
+  while (eb > ea) {
+    if (b > static_cast<Int128>(1) << 120 || b < -(static_cast<Int128>(1) << 120)) return false;
+    b *= 10;
+    --eb;
+  }
+  return true;
+}
+
+enum class ArithOp { Add, Subtract, Multiply };
+
+// Numeric operands of an arithmetic operator, text converted as SQL Server converts it.
+bool NumericOperands(sqlite3_context* context, sqlite3_value** argv, int types[2]) {
+  for (int i = 0; i < 2; ++i) {
+    types[i] = sqlite3_value_numeric_type(argv[i]);
+    if (types[i] != SQLITE_INTEGER && types[i] != SQLITE_FLOAT) {
+      RaiseFromFunction(context, 245, "Conversion failed when converting the varchar value '" +
+                                          ValueText(argv[i]) + "' to data type int.");
+      return false;
+    }
+  }
+  return true;
+}
+
+// Integer arithmetic stays integer; otherwise the operands are added, subtracted or
+// multiplied as the decimals they were written as, so 0.1 + 0.2 = 0.3 exactly.
+void Arithmetic(sqlite3_context* context, sqlite3_value** argv, ArithOp op) {
+  int types[2];
+  if (!NumericOperands(context, argv, types)) return;
+  if (types[0] == SQLITE_INTEGER && types[1] == SQLITE_INTEGER) {
+    int64_t a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]), result;
+    bool overflow = op == ArithOp::Add ? __builtin_add_overflow(a, b, &result)
+                    : op == ArithOp::Subtract ? __builtin_sub_overflow(a, b, &result)
+                                              : __builtin_mul_overflow(a, b, &result);
+    if (overflow) {
+      RaiseFromFunction(context, 8115, "Arithmetic overflow error converting expression to data type int.");
+      return;
+    }
+    sqlite3_result_int64(context, result);
+    return;
+  }
+  Int128 a, b;
+  int ea, eb;
+  double da = sqlite3_value_double(argv[0]), db = sqlite3_value_double(argv[1]);
+  if (ToDecimal(argv[0], a, ea) && ToDecimal(argv[1], b, eb)) {
+    if (op == ArithOp::Multiply) {
+      sqlite3_result_double(context, DecimalToDouble(a * b, ea + eb));
+      return;
+    }
+    if (Align(a, ea, b, eb)) {
+      sqlite3_result_double(context, DecimalToDouble(op == ArithOp::Add ? a + b : a - b, ea));
+      return;
+    }
+  }
+  sqlite3_result_double(context, op == ArithOp::Add ? da + db : op == ArithOp::Subtract ? da - db : da * db);
+}
+
+void Minus(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(context);
+    return;
+  }
+  Arithmetic(context, argv, ArithOp::Subtract);
+}
+
+void Multiply(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(context);
+    return;
+  }
+  Arithmetic(context, argv, ArithOp::Multiply);
+}
+
+// `/` and `%`: integers divide as integers (truncating); a zero divisor raises 8134.
+void DivideOrModulo(sqlite3_context* context, sqlite3_value** argv, bool modulo) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(context);
+    return;
+  }
+  int types[2];
+  if (!NumericOperands(context, argv, types)) return;
+  if (sqlite3_value_double(argv[1]) == 0) {
+    RaiseFromFunction(context, 8134, "Divide by zero error encountered.");
+    return;
+  }
+  if (types[0] == SQLITE_INTEGER && types[1] == SQLITE_INTEGER) {
+    int64_t a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
+    if (b == -1) {
+      sqlite3_result_int64(context, modulo ? 0 : -a);
+      return;
+    }
+    sqlite3_result_int64(context, modulo ? a % b : a / b);
+    return;
+  }
+  double a = sqlite3_value_double(argv[0]), b = sqlite3_value_double(argv[1]);
+  sqlite3_result_double(context, modulo ? std::fmod(a, b) : a / b);
+}
+
+void Divide(sqlite3_context* context, int, sqlite3_value** argv) { DivideOrModulo(context, argv, false); }
+void Modulo(sqlite3_context* context, int, sqlite3_value** argv) { DivideOrModulo(context, argv, true); }
+
+// Text comparison of the default collation: ASCII letters without regard to case, trailing
+// blanks ignored.
+int CompareNoCase(void*, int n1, const void* p1, int n2, const void* p2) {
+  const auto* a = static_cast<const unsigned char*>(p1);
+  const auto* b = static_cast<const unsigned char*>(p2);
+  while (n1 > 0 && a[n1 - 1] == ' ') --n1;
+  while (n2 > 0 && b[n2 - 1] == ' ') --n2;
+  int n = n1 < n2 ? n1 : n2;
+  for (int i = 0; i < n; ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return n1 - n2;
+}
+
 void Plus(sqlite3_context* context, int, sqlite3_value** argv) {
   int ta = sqlite3_value_type(argv[0]);
   int tb = sqlite3_value_type(argv[1]);
@@ -174,26 +336,7 @@ void Plus(sqlite3_context* context, int, sqlite3_value** argv) {
     return;
   }
   // Numbers: text converts to a number as SQL Server converts it to the other operand's type.
-  sqlite3_value* operands[2] = {argv[0], argv[1]};
-  int types[2];
-  for (int i = 0; i < 2; ++i) {
-    types[i] = sqlite3_value_numeric_type(operands[i]);
-    if (types[i] != SQLITE_INTEGER && types[i] != SQLITE_FLOAT) {
-      RaiseFromFunction(context, 245, "Conversion failed when converting the varchar value '" +
-                                          ValueText(operands[i]) + "' to data type int.");
-      return;
-    }
-  }
-  if (types[0] == SQLITE_INTEGER && types[1] == SQLITE_INTEGER) {
-    int64_t result;
-    if (__builtin_add_overflow(sqlite3_value_int64(operands[0]), sqlite3_value_int64(operands[1]), &result)) {
-      RaiseFromFunction(context, 8115, "Arithmetic overflow error converting expression to data type int.");
-      return;
-    }
-    sqlite3_result_int64(context, result);
-    return;
-  }
-  sqlite3_result_double(context, sqlite3_value_double(operands[0]) + sqlite3_value_double(operands[1]));
+  Arithmetic(context, argv, ArithOp::Add);
 }
 
 struct SingleState {
@@ -271,22 +414,27 @@ void SumFinal(sqlite3_context* context) {
   sqlite3_result_double(context, ScaledToDouble(state->total, kSumScale));
 }
 
-void Decimal(sqlite3_context* context, int, sqlite3_value** argv) {
+void Decimal(sqlite3_context* context, int argc, sqlite3_value** argv) {
   int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_NULL) {
     sqlite3_result_null(context);
     return;
   }
-  if (type == SQLITE_INTEGER) {
+  if (type == SQLITE_INTEGER && argc < 3) {
     sqlite3_result_value(context, argv[0]);
     return;
   }
   int scale = sqlite3_value_int(argv[1]);
   if (scale < 0) scale = 0;
   if (scale > 20) scale = 20;
+  int precision = argc > 2 ? sqlite3_value_int(argv[2]) : 0;
   Int128 scaled;
   if (!ValueToScaled(argv[0], scale, scaled)) {
     RaiseFromFunction(context, 8114, "Error converting data type varchar to numeric.");
+    return;
+  }
+  if (precision > 0 && precision <= 38 && (scaled >= Pow10(precision) || scaled <= -Pow10(precision))) {
+    RaiseFromFunction(context, 8115, "Arithmetic overflow error converting numeric to data type numeric.");
     return;
   }
   sqlite3_result_double(context, ScaledToDouble(scaled, scale));
@@ -392,6 +540,12 @@ void RegisterSqlFunctions(sqlite3* db) {
   sqlite3_create_function(db, "__single", 1, SQLITE_UTF8, nullptr, nullptr, SingleStep, SingleFinal);
   sqlite3_create_function(db, "__dsum", 1, SQLITE_UTF8, nullptr, nullptr, SumStep, SumFinal);
   sqlite3_create_function(db, "__dec", 2, det, nullptr, Decimal, nullptr, nullptr);
+  sqlite3_create_function(db, "__dec", 3, det, nullptr, Decimal, nullptr, nullptr);
+  sqlite3_create_function(db, "__minus", 2, det, nullptr, Minus, nullptr, nullptr);
+  sqlite3_create_function(db, "__mul", 2, det, nullptr, Multiply, nullptr, nullptr);
+  sqlite3_create_function(db, "__div", 2, det, nullptr, Divide, nullptr, nullptr);
+  sqlite3_create_function(db, "__mod", 2, det, nullptr, Modulo, nullptr, nullptr);
+  sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, CompareNoCase);
   sqlite3_create_function(db, "__to_int", 1, det, nullptr, ToInt, nullptr, nullptr);
   sqlite3_create_function(db, "__dt", 1, det, nullptr, DateTime, nullptr, nullptr);
   sqlite3_create_function(db, "__getdate", 0, SQLITE_UTF8, nullptr, GetDate, nullptr, nullptr);

@@ -5,8 +5,13 @@
 //                    error 512 for more rows.
 //   __dsum(x)        exact SUM: adds decimal values without binary rounding (up to 26 digits
 //                    before and 12 after the point); integers only give an integer.
-//   __dec(x, s)      a number rounded half away from zero to s decimals (decimal, money);
-//                    text that is not a number raises 8114.
+//   __minus, __mul   `-` and `*` as __plus adds: integers stay integers (8115 on overflow),
+//                    other numbers are taken as the decimals they were written as.
+//   __div, __mod     `/` and `%`: integer division truncates; a zero divisor raises 8134.
+//   __dec(x, s[, p]) a number rounded half away from zero to s decimals (decimal, money);
+//                    text that is not a number raises 8114, more than p digits 8115.
+// and replaces the NOCASE collation by SQL Server's default comparison: ASCII letters without
+// regard to case, trailing blanks ignored.
 //   __to_int(x)      CAST to int: truncates numbers, raises 245 for text that is no integer.
 //   __dt(x)          a date and time in the stored form "YYYY-MM-DD[ HH:MM:SS]"; raises 241.
 //   __getdate()      the current local date and time in the stored form.

@@ -193,6 +193,7 @@ void Generator::GenQuery(const Query& query, std::string& out) {
       } else {
         GenExpr(e, out);
       }
+      out += " COLLATE NOCASE";
       if (query.orderBy[i].descending) out += " DESC";
     }
   }
@@ -249,6 +250,7 @@ void Generator::GenSpec(const QuerySpec& spec, const std::vector<OrderItem>* ord
     for (size_t i = 0; i < orderBy->size(); ++i) {
       if (i) out += ", ";
       GenExpr(*(*orderBy)[i].expr, out);
+      out += " COLLATE NOCASE";
       if ((*orderBy)[i].descending) out += " DESC";
     }
   }
@@ -392,7 +394,7 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
           out += " || ";
           GenExpr(b, out);
           out += ')';
-        } else if (ka == ValueKind::Number && kb == ValueKind::Number) {
+        } else if (a.kind == ExprKind::Integer && b.kind == ExprKind::Integer) {
           out += '(';
           GenExpr(a, out);
           out += " + ";
@@ -416,6 +418,18 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
         GenExpr(b, out);
         out += ')';
         return;
+      }
+      if (op == "-" || op == "*" || op == "/" || op == "%") {
+        bool literals = a.kind == ExprKind::Integer && b.kind == ExprKind::Integer &&
+                        ((op != "/" && op != "%") || std::strtoll(b.text.c_str(), nullptr, 10) != 0);
+        if (!literals) {
+          out += op == "-" ? "__minus(" : op == "*" ? "__mul(" : op == "/" ? "__div(" : "__mod(";
+          GenExpr(a, out);
+          out += ", ";
+          GenExpr(b, out);
+          out += ')';
+          return;
+        }
       }
       if (op == "^") {
         out += "((";
@@ -553,6 +567,8 @@ void Generator::GenCast(const Expr& inner, const SqlType& type, std::string& out
     GenExpr(inner, out);
     out += ", ";
     out += std::to_string(type.scale);
+    out += ", ";
+    out += std::to_string(type.precision);
     out += ')';
     return;
   }
@@ -803,7 +819,12 @@ void Generator::GenWriteValue(const Expr& expr, const SqlType& type, std::string
   }
   if (type.IsExactNumeric()) {
     std::string rounded;
-    if (expr.kind == ExprKind::Integer || (expr.kind == ExprKind::Float && RoundLiteral(expr.text, type.scale, rounded))) {
+    size_t digits = expr.text.find_first_of(".eE");
+    if (digits == std::string::npos) digits = expr.text.size();
+    if (!expr.text.empty() && expr.text[0] == '-') --digits;
+    bool fits = static_cast<int>(digits) <= type.precision - type.scale;
+    if (fits && (expr.kind == ExprKind::Integer ||
+                 (expr.kind == ExprKind::Float && RoundLiteral(expr.text, type.scale, rounded)))) {
       out += expr.kind == ExprKind::Integer ? expr.text : rounded;
       return;
     }
@@ -811,6 +832,8 @@ void Generator::GenWriteValue(const Expr& expr, const SqlType& type, std::string
     GenExpr(expr, out);
     out += ", ";
     out += std::to_string(type.scale);
+    out += ", ";
+    out += std::to_string(type.precision);
     out += ')';
     return;
   }
@@ -853,6 +876,10 @@ SqlText Generator::Insert(const InsertStmt& stmt, bool& explicitIdentity) {
       int index = info->Find(name);
       if (index < 0) throw InvalidColumn(name);
       if (info->columns[static_cast<size_t>(index)].identity) explicitIdentity = true;
+      if (info->columns[static_cast<size_t>(index)].rowversion) {
+        throw MakeError(273, "Cannot insert an explicit value into a timestamp column. Use INSERT with a column list "
+                             "to exclude the timestamp column, or insert a DEFAULT into the timestamp column.");
+      }
       columns.push_back(index);
     }
   }
@@ -946,6 +973,7 @@ SqlText Generator::Update(const UpdateStmt& stmt) {
   for (const Assignment& a : stmt.assignments) {
     int index = info->Find(a.column);
     if (index < 0) throw InvalidColumn(a.column);
+    if (info->columns[static_cast<size_t>(index)].rowversion) throw MakeError(272, "Cannot update a timestamp column.");
     columns.push_back(&info->columns[static_cast<size_t>(index)]);
   }
   std::string out = "UPDATE ";

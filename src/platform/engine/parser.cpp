@@ -304,6 +304,11 @@ class Parser {
   StmtPtr ParseCreate() {
     ExpectKw("CREATE");
     if (AcceptKw("TABLE")) return ParseCreateTable();
+    if (AcceptKw("DATABASE")) {
+      auto stmt = std::make_unique<CreateDatabaseStmt>();
+      stmt->name = Name(true);
+      return stmt;
+    }
     if (AcceptKw("VIEW")) {
       auto stmt = std::make_unique<CreateViewStmt>();
       stmt->name = ObjectName();

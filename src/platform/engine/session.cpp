@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <list>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/engine/database_impl.h"
@@ -93,6 +94,7 @@ class SessionImpl final : public Session {
       Run(*program, *stmt, state);
       if (state.returned) break;
     }
+    if (state.error) throw *state.error;
     return result;
   }
 
@@ -109,7 +111,19 @@ class SessionImpl final : public Session {
     std::vector<Param>& params;
     Result& result;
     bool returned = false;
+    std::optional<Error> error;  // first statement-level error; raised when the batch ends
   };
+
+  // Errors after which SQL Server goes on with the next statement of the batch.
+  static bool EndsOnlyTheStatement(int native) {
+    switch (native) {
+      case 272: case 273: case 512: case 515: case 544: case 545: case 547: case 2601: case 2627:
+      case 8115: case 8134: case 8152:
+        return true;
+      default:
+        return false;
+    }
+  }
 
   std::shared_ptr<Program> Lookup(std::string_view batch) {
     std::string key(batch);
@@ -126,8 +140,57 @@ class SessionImpl final : public Session {
     return program;
   }
 
-  [[noreturn]] void RaiseSqlite(int rc) {
-    throw TranslateSqliteError(rc, sqlite3_errmsg(db_));
+  // As TranslateSqliteError; a duplicate in a unique index made by CREATE INDEX is 2601, a
+  // duplicate primary key or UNIQUE constraint 2627.
+  Error SqliteError(int rc, const std::string& message) {
+    static const std::string kUnique = "UNIQUE constraint failed: ";
+    if (message.compare(0, kUnique.size(), kUnique) != 0) return TranslateSqliteError(rc, message);
+    std::string list = message.substr(kUnique.size());
+    std::vector<std::string> columns;
+    std::string table;
+    size_t start = 0;
+    while (start < list.size()) {
+      size_t comma = list.find(", ", start);
+      std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      size_t dot = item.find('.');
+      if (dot != std::string::npos) {
+        table = item.substr(0, dot);
+        columns.push_back(ToLowerAscii(item.substr(dot + 1)));
+      }
+      if (comma == std::string::npos) break;
+      start = comma + 2;
+    }
+    std::string user = UserTableName(table);
+    sqlite3_stmt* indexes = nullptr;
+    sqlite3_prepare_v2(db_, "SELECT il.name, il.origin, group_concat(lower(ii.name), ',') FROM pragma_index_list(?1) il "
+                            "JOIN pragma_index_info(il.name) ii WHERE il.\"unique\" GROUP BY il.name, il.origin",
+                       -1, &indexes, nullptr);
+    std::string wanted;
+    for (size_t i = 0; i < columns.size(); ++i) wanted += (i ? "," : "") + columns[i];
+    std::string origin, indexName;
+    if (indexes) {
+      sqlite3_bind_text(indexes, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+      while (sqlite3_step(indexes) == SQLITE_ROW) {
+        const char* cols = reinterpret_cast<const char*>(sqlite3_column_text(indexes, 2));
+        if (cols && wanted == cols) {
+          indexName = reinterpret_cast<const char*>(sqlite3_column_text(indexes, 0));
+          origin = reinterpret_cast<const char*>(sqlite3_column_text(indexes, 1));
+          break;
+        }
+      }
+      sqlite3_finalize(indexes);
+    }
+    if (origin == "c") {
+      size_t tilde = indexName.rfind('~');
+      if (tilde != std::string::npos) indexName = indexName.substr(tilde + 1);
+      return MakeError(2601, "Cannot insert duplicate key row in object 'dbo." + user + "' with unique index '" +
+                                 indexName + "'.");
+    }
+    if (origin == "u") {
+      return MakeError(2627, "Violation of UNIQUE KEY constraint 'UQ_" + user +
+                                 "'. Cannot insert duplicate key in object 'dbo." + user + "'.");
+    }
+    return TranslateSqliteError(rc, message);
   }
 
   void PrepareSql(Prepared& p) {
@@ -213,7 +276,7 @@ class SessionImpl final : public Session {
       if (rc == SQLITE_DONE) break;
       std::string message = sqlite3_errmsg(db_);
       sqlite3_reset(p.stmt);
-      throw TranslateSqliteError(rc, message);
+      throw SqliteError(rc, message);
     }
     sqlite3_reset(p.stmt);
     if (rows) FillUnknownColumnTypes(*rows);
@@ -264,6 +327,19 @@ class SessionImpl final : public Session {
   }
 
   void Run(Program& program, const Stmt& stmt, State& state) {
+    if (stmt.kind == StmtKind::Block || stmt.kind == StmtKind::If) {
+      RunStatement(program, stmt, state);
+      return;
+    }
+    try {
+      RunStatement(program, stmt, state);
+    } catch (const Error& e) {
+      if (!EndsOnlyTheStatement(e.NativeError())) throw;
+      if (!state.error) state.error = e;
+    }
+  }
+
+  void RunStatement(Program& program, const Stmt& stmt, State& state) {
     switch (stmt.kind) {
       case StmtKind::Select: {
         const auto& select = static_cast<const SelectStmt&>(stmt);
@@ -316,7 +392,15 @@ class SessionImpl final : public Session {
       }
       case StmtKind::If: {
         const auto& ifStmt = static_cast<const IfStmt&>(stmt);
-        if (Evaluate(program, stmt, *ifStmt.condition, state) != 0) {
+        int64_t condition = 0;
+        try {
+          condition = Evaluate(program, stmt, *ifStmt.condition, state);
+        } catch (const Error& e) {
+          if (!EndsOnlyTheStatement(e.NativeError())) throw;
+          if (!state.error) state.error = e;
+          return;
+        }
+        if (condition != 0) {
           Run(program, *ifStmt.thenStmt, state);
         } else if (ifStmt.elseStmt) {
           Run(program, *ifStmt.elseStmt, state);
@@ -415,6 +499,12 @@ class SessionImpl final : public Session {
                          nullptr, nullptr, nullptr);
           }
         });
+        return;
+      }
+      case StmtKind::CreateDatabase: {
+        Target target = database_->GetTarget();
+        target.catalog = static_cast<const CreateDatabaseStmt&>(stmt).name;
+        CreateCatalog(target);
         return;
       }
       case StmtKind::Exec: {
@@ -644,6 +734,19 @@ class SessionImpl final : public Session {
         column.type = Generator::InferType(*first.items[static_cast<size_t>(i)].expr);
       }
       if (column.type.base == BaseType::RowVersion) column.type.base = BaseType::Binary, column.type.length = 8;
+      // A column copied from a table keeps its NOT NULL.
+      const char* sourceTable = sqlite3_column_table_name(shape.stmt, i);
+      const char* sourceColumn = sqlite3_column_origin_name(shape.stmt, i);
+      const char* sourceSchema = sqlite3_column_database_name(shape.stmt, i);
+      if (sourceTable && sourceColumn && sourceSchema) {
+        auto source = database_->GetCatalog().Find(sourceTable, std::string_view(sourceSchema) == "temp");
+        int index = source ? source->Find(sourceColumn) : -1;
+        if (index >= 0) {
+          const ColumnInfo& info = source->columns[static_cast<size_t>(index)];
+          column.notNull = info.notNull || info.identity;
+          if (info.identity) column.type = info.type;
+        }
+      }
       if (i) create += ", ";
       if (column.type.base == BaseType::Unknown) {
         AppendQuoted(create, column.name);
