@@ -114,10 +114,10 @@ const struct {
   const char* sGroup;
   const char* sItems[4];
 } kMaterialGroups[] = {
-    {"01.01", {"Steel bar 12mm", "Copper wire 2.5mm", "Aluminium sheet 1mm", "Brass fitting 15mm"}},
-    {"01.02", {"PVC pipe 40mm", "Nylon washer M8", "Acrylic panel 3mm", "Rubber seal 20mm"}},
-    {"02", {"Carton 40x30x20", "Pallet wrap 500mm", "Bubble wrap roll", "Kraft paper 80g"}},
-    {"03", {"Garden bench", "Tool cabinet", "Workshop stool", "Children's tricycle"}}};
+    {"31.01", {"Steel bar 12mm", "Copper wire 2.5mm", "Aluminium sheet 1mm", "Brass fitting 15mm"}},
+    {"31.02", {"PVC pipe 40mm", "Nylon washer M8", "Acrylic panel 3mm", "Rubber seal 20mm"}},
+    {"32", {"Carton 40x30x20", "Pallet wrap 500mm", "Bubble wrap roll", "Kraft paper 80g"}},
+    {"33", {"Garden bench", "Tool cabinet", "Workshop stool", "Children's tricycle"}}};
 
 }  // namespace
 
@@ -182,7 +182,6 @@ DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string
     t.Add({"2", Lit("USD"), Lit("US Dollar"), Lit("*"), "7.1", "0"});
     t.Add({"3", Lit("EUR"), Lit("Euro"), Lit("*"), "7.8", "0"});
     t.Add({"4", Lit("HKD"), Lit("Hong Kong Dollar"), Lit("*"), "0.91", "0"});
-    t.Add({"5", Lit("GBP"), Lit("Pound Sterling"), Lit("*"), "9.05", "1"});
     t.Flush();
   }
   {
@@ -202,7 +201,6 @@ DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string
     t.Add({"2", "2", Lit("Cheque"), "0"});
     t.Add({"3", "3", Lit("Wire transfer"), "0"});
     t.Add({"4", "4", Lit("Bank draft"), "0"});
-    t.Add({"5", "5", Lit("Promissory note"), "1"});
     t.Flush();
   }
   {
@@ -256,8 +254,6 @@ DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string
       t.Add({Num(lID), Lit(a.sNumber), NLit(a.sName), Num(lLevel), Num(lParent), Num(a.iGroup),
              a.bDetail ? "1" : "0", Num(a.iDC), "NULL", Num(a.iCurrency), "0"});
     }
-    t.Add({Num(++lID), Lit("1901"), NLit("Suspense (closed)"), "1", "0", "1", "1", "1", "NULL",
-           "1", "1"});
     t.Flush();
   }
 
@@ -266,12 +262,12 @@ DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string
   {
     TableWriter t(pConnection, "ps_Supplier", "FItemID, FFullNumber, FName, FLevel, FDetail",
                   summary);
-    t.Add({"1000", Lit("01"), Lit("Domestic suppliers"), "0", "0"});
-    t.Add({"1001", Lit("02"), Lit("Overseas suppliers"), "0", "0"});
+    t.Add({"1000", Lit("21"), Lit("Domestic suppliers"), "0", "0"});
+    t.Add({"1001", Lit("22"), Lit("Overseas suppliers"), "0", "0"});
     const int32_t n = 6 * lScale;
     for (int32_t i = 0; i < n; ++i) {
       const int32_t lID = 1002 + i;
-      const std::string sNumber = Seq(i % 3 == 2 ? "02." : "01.", i + 1);
+      const std::string sNumber = Seq(i % 3 == 2 ? "22." : "21.", i + 1);
       std::string sName = kSupplierNames[i % 10];
       if (i >= 10) sName += " (branch " + Num(i / 10 + 1) + ")";
       t.Add({Num(lID), Lit(sNumber), Lit(sName), "1", "1"});
@@ -282,11 +278,11 @@ DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string
   {
     TableWriter t(pConnection, "ps_Material",
                   "FItemID, FFullNumber, FName, FLevel, FDetail, FUnitID", summary);
-    t.Add({"2000", Lit("01"), Lit("Raw materials"), "0", "0", "NULL"});
-    t.Add({"2001", Lit("01.01"), Lit("Metals"), "1", "0", "NULL"});
-    t.Add({"2002", Lit("01.02"), Lit("Plastics"), "1", "0", "NULL"});
-    t.Add({"2003", Lit("02"), Lit("Packaging"), "0", "0", "NULL"});
-    t.Add({"2004", Lit("03"), Lit("Finished goods"), "0", "0", "NULL"});
+    t.Add({"2000", Lit("31"), Lit("Raw materials"), "0", "0", "NULL"});
+    t.Add({"2001", Lit("31.01"), Lit("Metals"), "1", "0", "NULL"});
+    t.Add({"2002", Lit("31.02"), Lit("Plastics"), "1", "0", "NULL"});
+    t.Add({"2003", Lit("32"), Lit("Packaging"), "0", "0", "NULL"});
+    t.Add({"2004", Lit("33"), Lit("Finished goods"), "0", "0", "NULL"});
     const int32_t n = 10 * lScale;
     for (int32_t i = 0; i < n; ++i) {
       const auto& group = kMaterialGroups[i % 4];
@@ -305,12 +301,12 @@ DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string
   {
     TableWriter t(pConnection, "ps_Customer", "FItemID, FFullNumber, FName, FLevel, FDetail",
                   summary);
-    t.Add({"3000", Lit("01"), Lit("Retail customers"), "0", "0"});
-    t.Add({"3001", Lit("02"), Lit("Wholesale customers"), "0", "0"});
+    t.Add({"3000", Lit("41"), Lit("Retail customers"), "0", "0"});
+    t.Add({"3001", Lit("42"), Lit("Wholesale customers"), "0", "0"});
     const int32_t n = 6 * lScale;
     for (int32_t i = 0; i < n; ++i) {
       const int32_t lID = 3002 + i;
-      const std::string sNumber = Seq(i % 2 ? "02." : "01.", i + 1);
+      const std::string sNumber = Seq(i % 2 ? "42." : "41.", i + 1);
       std::string sName = kCustomerNames[i % 8];
       if (i >= 8) sName += " (store " + Num(i / 8 + 1) + ")";
       t.Add({Num(lID), Lit(sNumber), Lit(sName), "1", "1"});
@@ -327,8 +323,8 @@ DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string
       const auto& e = kEmployees[i % 8];
       std::string sName = e.sName;
       if (i >= 8) sName += " " + Num(i / 8 + 1);
-      t.Add({Num(lID), Lit(Seq("", i + 1, 4)), Lit(sName), "0", "1", Num(e.iSex)});
-      employees.push_back({lID, Seq("", i + 1, 4)});
+      t.Add({Num(lID), Lit(Seq("5", i + 1, 3)), Lit(sName), "0", "1", Num(e.iSex)});
+      employees.push_back({lID, Seq("5", i + 1, 3)});
     }
     t.Flush();
   }
@@ -336,10 +332,10 @@ DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string
     TableWriter t(pConnection, "ps_Department", "FItemID, FFullNumber, FName, FLevel, FDetail",
                   summary);
     const struct { const char* sNumber; const char* sName; bool bDetail; } depts[] = {
-        {"01", "Administration", false}, {"01.01", "Finance", true},
-        {"01.02", "Human resources", true}, {"02", "Sales", false},
-        {"02.01", "Sales North", true},     {"02.02", "Sales South", true},
-        {"03", "Purchasing", true},         {"04", "Production", true}};
+        {"61", "Administration", false}, {"61.01", "Finance", true},
+        {"61.02", "Human resources", true}, {"62", "Sales", false},
+        {"62.01", "Sales North", true},     {"62.02", "Sales South", true},
+        {"63", "Purchasing", true},         {"64", "Production", true}};
     int32_t lID = 5000;
     for (const auto& d : depts) {
       const std::string sNumber = d.sNumber;
@@ -420,7 +416,7 @@ DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string
 
   // Invoices and orders.
   auto documents = [&](const std::string& sHead, const std::string& sHeadColumns,
-                       const std::string& sLines, bool bWithTax, int32_t n,
+                       const std::string& sLines, bool bWithTax, int32_t lFirstID, int32_t n,
                        const std::function<std::vector<std::string>(int32_t)>& headValues) {
     TableWriter head(pConnection, sHead, sHeadColumns, summary);
     TableWriter line(pConnection, sLines,
@@ -428,7 +424,7 @@ DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string
                                 "FTaxAmount"
                               : "FInterID, FEntryID, FItemID, FQty, FPrice, FAmount",
                      summary);
-    for (int32_t d = 1; d <= n; ++d) {
+    for (int32_t d = lFirstID; d < lFirstID + n; ++d) {
       head.Add(headValues(d));
       const int32_t lLines = 1 + random.Next(3);
       for (int32_t l = 1; l <= lLines; ++l) {
@@ -455,7 +451,7 @@ DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string
   auto currency = [](int32_t d) { return d % 7 == 0 ? std::string("NULL") : d % 4 == 0 ? "2" : "1"; };
   documents("ps_PurInvoice",
             "FInterID, FBillNo, FDate, FSupplyID, FTranType, FNote, FCurrencyID",
-            "ps_PurInvoiceEntry", true, 3 * lScale, [&](int32_t d) {
+            "ps_PurInvoiceEntry", true, 1, 3 * lScale, [&](int32_t d) {
               return std::vector<std::string>{
                   Num(d), Lit(Seq("PI-2026-", d, 4)), Date(d), pick(suppliers),
                   d % 5 == 0 ? "75" : "0",
@@ -464,7 +460,7 @@ DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string
             });
   documents("ps_SaleInvoice",
             "FInterID, FBillNo, FDate, FCustID, FEmpID, FDeptID, FTranType, FNote, FCurrencyID",
-            "ps_SaleInvoiceEntry", true, 3 * lScale, [&](int32_t d) {
+            "ps_SaleInvoiceEntry", true, 1, 3 * lScale, [&](int32_t d) {
               return std::vector<std::string>{
                   Num(d), Lit(Seq("SI-2026-", d, 4)), Date(d + 3), pick(customers),
                   pick(employees), pick(departments), d % 6 == 0 ? "80" : "0",
@@ -472,14 +468,14 @@ DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string
                   currency(d)};
             });
   documents("ps_PurOrder", "FInterID, FBillNo, FDate, FSupplyID, FEmpID, FDeptID, FCurrencyID",
-            "ps_PurOrderEntry", false, 2 * lScale, [&](int32_t d) {
+            "ps_PurOrderEntry", false, 1, 2 * lScale, [&](int32_t d) {
               return std::vector<std::string>{Num(d), Lit(Seq("PO-2026-", d, 4)), Date(d),
                                               pick(suppliers), pick(employees),
                                               pick(departments), currency(d)};
             });
   documents("ps_SaleOrder", "FInterID, FBillNo, FDate, FCustID, FEmpID, FDeptID, FCurrencyID",
-            "ps_SaleOrderEntry", false, 2 * lScale, [&](int32_t d) {
-              return std::vector<std::string>{Num(d), Lit(Seq("SO-2026-", d, 4)), Date(d + 5),
+            "ps_SaleOrderEntry", false, 5001, 2 * lScale, [&](int32_t d) {
+              return std::vector<std::string>{Num(d), Lit(Seq("SO-2026-", d - 5000, 4)), Date(d + 5),
                                               pick(customers), pick(employees),
                                               pick(departments), currency(d)};
             });

@@ -3,15 +3,21 @@
 // CreateDemoSource makes the database sDatabase in the engine server sServer, runs
 // schema/source.sql on it and fills every exported table with realistic, reproducible rows
 // (the same scale always gives the same data):
-//   - currencies (one of them deleted), accounts in a dotted level hierarchy (1002, 1002.01, ...),
-//     voucher groups, settlement methods (one deleted), measure units;
+//   - currencies, accounts in a dotted level hierarchy (1002, 1002.01, ...), voucher groups,
+//     settlement methods, measure units (one of them deleted). Currencies, accounts and
+//     settlement methods are offered on every import, so a deleted one would add a recycle row
+//     each time; the demo has none;
 //   - suppliers, materials, customers, employees and departments in level hierarchies, with names
 //     that hold apostrophes (North Mill's Stores, Mary O'Hara, ...);
 //   - balanced vouchers whose entries refer to accounts, settlement methods and items, purchase
 //     and sales invoices with several lines, purchase and sales orders.
 // Scale N (1 to 1000) multiplies the number of items and documents. Source ids of the item kinds
 // lie in separate ranges (suppliers 1000+, materials 2000+, customers 3000+, employees 4000+,
-// departments 5000+), so a voucher entry's item id names one item whatever its class.
+// departments 5000+), so a voucher entry's item id names one item whatever its class, and their
+// numbers do not overlap between kinds (suppliers 21.., materials 31.., customers 41..,
+// employees 5001.., departments 61..): the item parent fix-up matches numbers across all
+// classes, so overlapping hierarchies would give it several candidate parents. Sales orders are
+// numbered from 5001: purchase and sales orders share one key in the GL's contract table.
 // Fails (engine error 1801) when the database exists.
 #pragma once
 
