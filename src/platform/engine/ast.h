@@ -27,7 +27,8 @@ enum class ExprKind {
   Param,      // paramIndex: 0-based position in the batch
   Column,     // text: column name; qualifier: the table or alias ("" when none)
   Star,       // qualifier as for Column
-  Variable,   // text: @name
+  Variable,   // text: @name; paramIndex: the variable's slot in its batch or procedure
+  SessionValue,  // text: "@@IDENTITY", "@@ROWCOUNT", "@@TRANCOUNT", "@@SPID" (also SCOPE_IDENTITY())
   Unary,      // text: "-", "+", "~", "NOT"; args[0]
   BinaryOp,   // text: operator ("+", "=", "AND", ...); args[0], args[1]
   Function,   // text: upper-case name; args; distinct; star for COUNT(*)
@@ -58,6 +59,7 @@ struct Expr {
 struct SelectItem {
   ExprPtr expr;        // a Star expression for * and t.*
   std::string alias;   // from "expr AS a", "expr a" or "a = expr"
+  int assignSlot = -1; // SELECT @v = expr: the variable's slot
 };
 
 enum class JoinType { Inner, Left, Right, Full, Cross };
@@ -118,6 +120,7 @@ struct ColumnDef {
 enum class StmtKind {
   Select, Insert, Update, Delete, Truncate, CreateTable, CreateIndex, CreateView, Drop,
   AlterAdd, AlterDropColumns, SetIdentityInsert, SetOption, If, Block, Exec, Return, CreateDatabase,
+  Declare, SetVariable, While, CreateProcedure,
 };
 
 struct Stmt {
@@ -255,9 +258,49 @@ struct CreateDatabaseStmt : Stmt {
   std::string name;
 };
 
+struct DeclareStmt : Stmt {
+  DeclareStmt() : Stmt(StmtKind::Declare) {}
+  struct Variable {
+    int slot = 0;
+    SqlType type;
+    ExprPtr value;
+  };
+  std::vector<Variable> variables;
+};
+
+struct SetVariableStmt : Stmt {
+  SetVariableStmt() : Stmt(StmtKind::SetVariable) {}
+  int slot = 0;
+  ExprPtr value;
+};
+
+struct WhileStmt : Stmt {
+  WhileStmt() : Stmt(StmtKind::While) {}
+  ExprPtr condition;
+  StmtPtr body;
+};
+
+struct ProcedureParam {
+  std::string name;  // without '@'
+  int slot = 0;
+  SqlType type;
+  ExprPtr defaultValue;
+  bool output = false;
+};
+
+// CREATE PROCEDURE: the definition text is stored; a call parses it again.
+struct CreateProcedureStmt : Stmt {
+  CreateProcedureStmt() : Stmt(StmtKind::CreateProcedure) {}
+  std::string name;
+  std::vector<ProcedureParam> params;
+  std::vector<StmtPtr> body;
+  std::string text;
+};
+
 struct Batch {
   std::vector<StmtPtr> statements;
-  int parameterCount = 0;
+  int parameterCount = 0;  // `?` markers
+  int variableCount = 0;   // distinct @variables (procedure parameters first)
 };
 
 }  // namespace engine

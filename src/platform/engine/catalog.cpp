@@ -63,7 +63,8 @@ std::shared_ptr<const TableInfo> Catalog::Load(const std::string& physical, bool
   info->physical = typeStmt.Text(1);
   info->temp = temp;
 
-  Statement columns(db_, "SELECT name, type, \"notnull\" FROM pragma_table_info(?1, ?2)");
+  Statement columns(db_, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1, ?2)");
+  std::vector<bool> rowidDeclared;
   columns.Bind(1, info->physical);
   columns.Bind(2, schema);
   while (columns.Step()) {
@@ -71,6 +72,7 @@ std::shared_ptr<const TableInfo> Catalog::Load(const std::string& physical, bool
     column.name = columns.Text(0);
     column.type = ParseDeclaredType(columns.Text(1));
     column.notNull = sqlite3_column_int(columns.get(), 2) != 0;
+    rowidDeclared.push_back(EqualsIgnoreCase(columns.Text(1), "INTEGER") && sqlite3_column_int(columns.get(), 3) == 1);
     if (column.type.base == BaseType::RowVersion) {
       column.rowversion = true;
       info->rowversionColumn = static_cast<int>(info->columns.size());
@@ -87,6 +89,7 @@ std::shared_ptr<const TableInfo> Catalog::Load(const std::string& physical, bool
     if (index >= 0) {
       info->identityColumn = index;
       info->columns[static_cast<size_t>(index)].identity = true;
+      info->identityIsRowid = rowidDeclared[static_cast<size_t>(index)];
       info->columns[static_cast<size_t>(index)].type = ParseDeclaredType(identity.Text(1));
     }
   }

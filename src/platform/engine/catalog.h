@@ -33,6 +33,7 @@ struct TableInfo {
   bool view = false;
   std::vector<ColumnInfo> columns;
   int identityColumn = -1;
+  bool identityIsRowid = false;  // the identity column is SQLite's row id
   int rowversionColumn = -1;
 
   // Index of a column by name without regard to case, or -1.

@@ -7,6 +7,7 @@
 
 #include "platform/engine/errors.h"
 #include "platform/engine/functions.h"
+#include "platform/engine/generator.h"
 #include "platform/engine/procedures.h"
 
 namespace engine {
@@ -19,6 +20,7 @@ constexpr int kBusyTimeoutMs = 30000;
 // syscolumns lists the columns of tables and views.
 constexpr const char* kCatalogViews = R"SQL(
 CREATE TEMP TABLE IF NOT EXISTS "__procedures" (name TEXT COLLATE NOCASE PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS main."__procedures_sql" (name TEXT COLLATE NOCASE PRIMARY KEY, definition TEXT NOT NULL);
 CREATE TEMP TABLE IF NOT EXISTS "__identity" (tbl TEXT COLLATE NOCASE PRIMARY KEY, col TEXT, type TEXT,
   seed INTEGER, incr INTEGER, cur INTEGER);
 CREATE TEMP VIEW IF NOT EXISTS sysobjects AS
@@ -29,7 +31,9 @@ CREATE TEMP VIEW IF NOT EXISTS sysobjects AS
   FROM main.sqlite_schema
   WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\_%' ESCAPE '\' AND name NOT LIKE '\_\_%' ESCAPE '\'
   UNION ALL
-  SELECT 2000000000 + rowid, name, 'P', 'P', 1, 0, NULL FROM temp."__procedures";
+  SELECT 2000000000 + rowid, name, 'P', 'P', 1, 0, NULL FROM temp."__procedures"
+  UNION ALL
+  SELECT 3000000000 + rowid, name, 'P', 'P', 1, 0, NULL FROM main."__procedures_sql";
 CREATE TEMP VIEW IF NOT EXISTS syscolumns AS
   SELECT o.id AS id, c.name COLLATE NOCASE AS name, c.cid + 1 AS colid, c.type AS typename,
          CASE WHEN c."notnull" THEN 0 ELSE 1 END AS isnullable
@@ -44,6 +48,7 @@ PRAGMA journal_mode=WAL;
 CREATE TABLE IF NOT EXISTS "__identity" (tbl TEXT COLLATE NOCASE PRIMARY KEY, col TEXT, type TEXT,
   seed INTEGER, incr INTEGER, cur INTEGER);
 CREATE TABLE IF NOT EXISTS "__rowversion" (v INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS "__procedures_sql" (name TEXT COLLATE NOCASE PRIMARY KEY, definition TEXT NOT NULL);
 INSERT INTO "__rowversion" (v) SELECT 2000 WHERE NOT EXISTS (SELECT 1 FROM "__rowversion");
 )SQL";
   char* message = nullptr;
@@ -81,7 +86,9 @@ std::shared_ptr<DatabaseImpl> DatabaseImpl::OpenFile(const Target& target, const
   RegisterSqlFunctions(db);
   database->Exec(kCatalogViews);
   for (const std::string& name : RegisteredProcedureNames()) {
-    database->Exec("INSERT OR IGNORE INTO temp.\"__procedures\" (name) VALUES ('" + name + "')");
+    std::string sql = "INSERT OR IGNORE INTO temp.\"__procedures\" (name) VALUES (";
+    AppendStringLiteral(sql, name);
+    database->Exec(sql + ")");
   }
   return database;
 }

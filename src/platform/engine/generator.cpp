@@ -131,6 +131,14 @@ std::shared_ptr<const TableInfo> Generator::RequireTable(std::string_view name) 
   return info;
 }
 
+int Generator::SessionValueIndex(std::string_view name) {
+  if (name == "@@IDENTITY") return 0;
+  if (name == "@@ROWCOUNT") return 1;
+  if (name == "@@TRANCOUNT") return 2;
+  if (name == "@@SPID") return 3;
+  return -1;
+}
+
 SqlText Generator::Finish(std::string sql) {
   SqlText text;
   text.sql = std::move(sql);
@@ -370,8 +378,30 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
       }
       out += '*';
       return;
-    case ExprKind::Variable:
-      throw MakeError(137, "Must declare the scalar variable \"" + e.text + "\".");
+    case ExprKind::Variable: {
+      int index = parameterCount_ + e.paramIndex;
+      out += '?';
+      out += std::to_string(index + 1);
+      params_.push_back(index);
+      return;
+    }
+    case ExprKind::SessionValue: {
+      if (e.text == "@@DBTS") {
+        out += "(SELECT __rv(v) FROM main.\"__rowversion\")";
+        return;
+      }
+      if (e.text == "@@ERROR") {
+        out += '0';
+        return;
+      }
+      int k = SessionValueIndex(e.text);
+      if (k < 0) throw MakeError(137, "Must declare the scalar variable \"" + e.text + "\".");
+      int index = parameterCount_ + variableCount_ + k;
+      out += '?';
+      out += std::to_string(index + 1);
+      params_.push_back(index);
+      return;
+    }
     case ExprKind::Unary:
       if (e.text == "NOT") {
         out += "(NOT ";

@@ -33,6 +33,16 @@ class Generator {
  public:
   Generator(Catalog& catalog, int sessionId) : catalog_(catalog), sessionId_(sessionId) {}
 
+  // Markers after the batch's `?` ones: variable slot v is written ?<parameterCount + v + 1>,
+  // session value k (see SessionValueIndex) ?<parameterCount + variableCount + k + 1>.
+  void SetMarkers(int parameterCount, int variableCount) {
+    parameterCount_ = parameterCount;
+    variableCount_ = variableCount;
+  }
+  // @@IDENTITY 0, @@ROWCOUNT 1, @@TRANCOUNT 2, @@SPID 3; -1 for others.
+  static int SessionValueIndex(std::string_view name);
+  static constexpr int kSessionValueCount = 4;
+
   static bool IsTempName(std::string_view name) { return !name.empty() && name[0] == '#'; }
   // The SQLite name of a table ("#x~3" for a temporary table of session 3).
   std::string PhysicalName(std::string_view name) const;
@@ -85,7 +95,9 @@ class Generator {
   Catalog& catalog_;
   int sessionId_;
   std::vector<int> params_;
-  const QuerySpec* aliasSpec_ = nullptr;  // its first item is named "__v" (scalar subqueries)
+  const QuerySpec* aliasSpec_ = nullptr;
+  int parameterCount_ = 0;
+  int variableCount_ = 0;  // its first item is named "__v" (scalar subqueries)
 };
 
 // Appends "name" with embedded quotes doubled.

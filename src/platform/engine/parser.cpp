@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <initializer_list>
+#include <unordered_map>
 
 #include "platform/engine/errors.h"
 #include "platform/engine/tokenizer.h"
@@ -45,6 +46,7 @@ class Parser {
       batch.statements.push_back(ParseStatement());
     }
     batch.parameterCount = parameterCount_;
+    batch.variableCount = static_cast<int>(variables_.size());
     return batch;
   }
 
@@ -163,6 +165,34 @@ class Parser {
       return stmt;
     }
     if (IsKw("EXEC") || IsKw("EXECUTE")) return ParseExec();
+    if (IsKw("DECLARE")) {
+      Advance();
+      auto stmt = std::make_unique<DeclareStmt>();
+      do {
+        if (Peek().kind != TokenKind::Variable) Fail();
+        DeclareStmt::Variable variable;
+        variable.slot = VariableSlot(Advance().text);
+        AcceptKw("AS");
+        variable.type = ParseType();
+        if (AcceptOp("=")) variable.value = ParseExpr();
+        stmt->variables.push_back(std::move(variable));
+      } while (AcceptOp(","));
+      return stmt;
+    }
+    if (IsKw("WHILE")) {
+      Advance();
+      auto stmt = std::make_unique<WhileStmt>();
+      stmt->condition = ParseExpr();
+      stmt->body = ParseStatement();
+      return stmt;
+    }
+    if (IsKw("PRINT")) {
+      Advance();
+      ParseExpr();
+      auto stmt = std::make_unique<SetOptionStmt>();
+      stmt->option = "PRINT";
+      return stmt;
+    }
     if (IsKw("RETURN")) {
       Advance();
       auto stmt = std::make_unique<ReturnStmt>();
@@ -266,6 +296,13 @@ class Parser {
 
   StmtPtr ParseSet() {
     ExpectKw("SET");
+    if (Peek().kind == TokenKind::Variable && !Peek().text.starts_with("@@")) {
+      auto stmt = std::make_unique<SetVariableStmt>();
+      stmt->slot = VariableSlot(Advance().text);
+      ExpectOp("=");
+      stmt->value = ParseExpr();
+      return stmt;
+    }
     if (AcceptKw("IDENTITY_INSERT")) {
       auto stmt = std::make_unique<SetIdentityInsertStmt>();
       stmt->table = ObjectName();
@@ -304,6 +341,7 @@ class Parser {
   StmtPtr ParseCreate() {
     ExpectKw("CREATE");
     if (AcceptKw("TABLE")) return ParseCreateTable();
+    if (IsKw("PROCEDURE") || IsKw("PROC")) return ParseCreateProcedure();
     if (AcceptKw("DATABASE")) {
       auto stmt = std::make_unique<CreateDatabaseStmt>();
       stmt->name = Name(true);
@@ -330,6 +368,40 @@ class Parser {
     } while (AcceptOp(","));
     ExpectOp(")");
     SkipWithAndOn();
+    return stmt;
+  }
+
+  StmtPtr ParseCreateProcedure() {
+    uint32_t start = tokens_[pos_ > 0 ? pos_ - 1 : 0].offset;  // at CREATE
+    Advance();
+    auto stmt = std::make_unique<CreateProcedureStmt>();
+    stmt->name = ObjectName();
+    if (AcceptOp(";")) IntegerLiteral();  // procedure group number
+    bool parenthesized = AcceptOp("(");
+    while (Peek().kind == TokenKind::Variable) {
+      ProcedureParam param;
+      std::string_view name = Advance().text;
+      param.name = std::string(name.substr(1));
+      param.slot = VariableSlot(name);
+      AcceptKw("AS");
+      param.type = ParseType();
+      if (AcceptOp("=")) param.defaultValue = ParseUnary();
+      if (AcceptKw("OUTPUT") || AcceptKw("OUT")) param.output = true;
+      stmt->params.push_back(std::move(param));
+      if (!AcceptOp(",")) break;
+    }
+    if (parenthesized) ExpectOp(")");
+    if (IsKw("WITH")) {
+      Advance();
+      Name(true);
+    }
+    ExpectKw("AS");
+    while (true) {
+      while (IsOp(";")) Advance();
+      if (Peek().kind == TokenKind::End || IsKw("GO")) break;
+      stmt->body.push_back(ParseStatement());
+    }
+    stmt->text = std::string(text_.substr(start));
     return stmt;
   }
 
@@ -692,6 +764,13 @@ class Parser {
         ahead += 2;
       }
     }
+    // @variable = expr
+    if (Peek().kind == TokenKind::Variable && !Peek().text.starts_with("@@") && IsOp("=", 1)) {
+      item.assignSlot = VariableSlot(Advance().text);
+      Advance();
+      item.expr = ParseExpr();
+      return item;
+    }
     // alias = expr ('alias' = expr too)
     if ((IsName() || Peek().kind == TokenKind::String) && IsOp("=", 1)) {
       const Token& t = Advance();
@@ -982,7 +1061,10 @@ class Parser {
       }
       case TokenKind::Variable: {
         Advance();
-        return Make(ExprKind::Variable, std::string(t.text));
+        if (t.text.starts_with("@@")) return Make(ExprKind::SessionValue, ToUpperAscii(t.text));
+        auto e = Make(ExprKind::Variable, std::string(t.text));
+        e->paramIndex = VariableSlot(t.text);
+        return e;
       }
       case TokenKind::Operator: {
         if (t.text == "(") {
@@ -1071,6 +1153,11 @@ class Parser {
   }
 
   ExprPtr ParseFunction(const std::string& name) {
+    if (EqualsIgnoreCase(name, "SCOPE_IDENTITY") && IsOp(")", 1)) {
+      Advance();
+      Advance();
+      return Make(ExprKind::SessionValue, "@@IDENTITY");
+    }
     auto e = Make(ExprKind::Function, ToUpperAscii(name));
     ExpectOp("(");
     if (AcceptOp("*")) {
@@ -1104,10 +1191,20 @@ class Parser {
     return e;
   }
 
+  int VariableSlot(std::string_view name) {
+    std::string key = ToLowerAscii(name);
+    auto it = variables_.find(key);
+    if (it != variables_.end()) return it->second;
+    int slot = static_cast<int>(variables_.size());
+    variables_.emplace(std::move(key), slot);
+    return slot;
+  }
+
   std::string_view text_;
   std::vector<Token> tokens_;
   size_t pos_ = 0;
   int parameterCount_ = 0;
+  std::unordered_map<std::string, int> variables_;
 };
 
 }  // namespace

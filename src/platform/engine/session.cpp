@@ -9,6 +9,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/automation/error.h"
 #include "platform/engine/database_impl.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/errors.h"
@@ -36,6 +37,8 @@ struct Prepared {
   // INSERT: identity rules.
   std::string identityTable;        // physical name when the table has an identity column
   std::string identityUserName;
+  std::string identitySchema;
+  bool identityIsRowid = false;
   bool explicitIdentity = false;
 
   Prepared() = default;
@@ -89,7 +92,9 @@ class SessionImpl final : public Session {
   Result Execute(std::string_view batch, std::vector<Param>& params) override {
     std::shared_ptr<Program> program = Lookup(batch);
     Result result;
-    State state{params, result};
+    std::vector<Variant> variables(static_cast<size_t>(program->batch.variableCount), Variant::Null());
+    std::vector<SqlType> types(variables.size());
+    State state{params, result, variables, types, program->batch.parameterCount};
     for (const StmtPtr& stmt : program->batch.statements) {
       Run(*program, *stmt, state);
       if (state.returned) break;
@@ -110,8 +115,13 @@ class SessionImpl final : public Session {
   struct State {
     std::vector<Param>& params;
     Result& result;
+    std::vector<Variant>& variables;
+    std::vector<SqlType>& variableTypes;
+    int parameterCount = 0;
     bool returned = false;
     std::optional<Error> error;  // first statement-level error; raised when the batch ends
+
+    State Nested(Result& other) const { return State{params, other, variables, variableTypes, parameterCount}; }
   };
 
   // Errors after which SQL Server goes on with the next statement of the batch.
@@ -212,6 +222,7 @@ class SessionImpl final : public Session {
     std::unique_ptr<Prepared>& slot = program.prepared[&stmt];
     uint64_t version = database_->GetCatalog().Version();
     if (!slot || slot->version != version) {
+      generator_.SetMarkers(program.batch.parameterCount, program.batch.variableCount);
       auto fresh = std::make_unique<Prepared>();
       SqlText text = generate(*fresh);
       fresh->sql = std::move(text.sql);
@@ -223,14 +234,30 @@ class SessionImpl final : public Session {
     return *slot;
   }
 
-  void Bind(Prepared& p, const std::vector<Param>& params) {
+  void Bind(Prepared& p, const State& state) {
     sqlite3_reset(p.stmt);
+    const int variables = static_cast<int>(state.variables.size());
     for (int index : p.params) {
-      if (static_cast<size_t>(index) >= params.size()) {
-        throw MakeError(8178, "The parameterized query expects the parameter '@P" + std::to_string(index + 1) +
-                                  "', which was not supplied.");
+      if (index < state.parameterCount) {
+        if (static_cast<size_t>(index) >= state.params.size()) {
+          throw MakeError(8178, "The parameterized query expects the parameter '@P" + std::to_string(index + 1) +
+                                    "', which was not supplied.");
+        }
+        BindVariant(p.stmt, index + 1, state.params[static_cast<size_t>(index)].value);
+      } else if (index < state.parameterCount + variables) {
+        BindVariant(p.stmt, index + 1, state.variables[static_cast<size_t>(index - state.parameterCount)]);
+      } else {
+        BindVariant(p.stmt, index + 1, SessionValue(index - state.parameterCount - variables));
       }
-      BindVariant(p.stmt, index + 1, params[static_cast<size_t>(index)].value);
+    }
+  }
+
+  Variant SessionValue(int k) const {
+    switch (k) {
+      case 0: return lastIdentity_;
+      case 1: return Variant(rowCount_);
+      case 2: return Variant(static_cast<int32_t>(database_->InTransaction() ? 1 : 0));
+      default: return Variant(static_cast<int32_t>(sessionId_));
     }
   }
 
@@ -254,7 +281,7 @@ class SessionImpl final : public Session {
 
   // Runs a prepared statement to its end; rows go to a new result set when it returns any.
   void RunPrepared(Prepared& p, State& state, bool countRows) {
-    Bind(p, state.params);
+    Bind(p, state);
     int count = sqlite3_column_count(p.stmt);
     ResultSet* rows = nullptr;
     if (count > 0) {
@@ -281,6 +308,7 @@ class SessionImpl final : public Session {
     sqlite3_reset(p.stmt);
     if (rows) FillUnknownColumnTypes(*rows);
     if (countRows) state.result.rowsAffected = sqlite3_changes64(db_);
+    rowCount_ = countRows ? static_cast<int32_t>(sqlite3_changes64(db_)) : rows ? static_cast<int32_t>(rows->rows.size()) : 0;
   }
 
   static void FillUnknownColumnTypes(ResultSet& rows) {
@@ -297,9 +325,24 @@ class SessionImpl final : public Session {
     }
   }
 
+  // @@IDENTITY after an insert into a table with an identity column.
+  void RememberIdentity(const Prepared& p) {
+    if (p.identityIsRowid) {
+      lastIdentity_ = Variant(static_cast<int64_t>(sqlite3_last_insert_rowid(db_)));
+      return;
+    }
+    std::string sql = "SELECT cur FROM " + p.identitySchema + "\"__identity\" WHERE tbl = ?1 COLLATE NOCASE";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(stmt, 1, p.identityTable.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(stmt) == SQLITE_ROW) lastIdentity_ = Variant(static_cast<int64_t>(sqlite3_column_int64(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+  }
+
   int64_t Evaluate(Program& program, const Stmt& owner, const Expr& condition, State& state) {
     Prepared& p = Compiled(program, owner, [&](Prepared&) { return generator_.Condition(condition); });
-    Bind(p, state.params);
+    Bind(p, state);
     int rc = sqlite3_step(p.stmt);
     if (rc != SQLITE_ROW) {
       std::string message = sqlite3_errmsg(db_);
@@ -327,7 +370,7 @@ class SessionImpl final : public Session {
   }
 
   void Run(Program& program, const Stmt& stmt, State& state) {
-    if (stmt.kind == StmtKind::Block || stmt.kind == StmtKind::If) {
+    if (stmt.kind == StmtKind::Block || stmt.kind == StmtKind::If || stmt.kind == StmtKind::While) {
       RunStatement(program, stmt, state);
       return;
     }
@@ -347,6 +390,10 @@ class SessionImpl final : public Session {
           SelectInto(select, state);
           return;
         }
+        if (!select.query->First().items.empty() && select.query->First().items[0].assignSlot >= 0) {
+          SelectAssign(program, select, state);
+          return;
+        }
         Prepared& p = Compiled(program, stmt, [&](Prepared&) { return generator_.Select(*select.query); });
         RunPrepared(p, state, false);
         return;
@@ -360,6 +407,8 @@ class SessionImpl final : public Session {
           if (info->identityColumn >= 0) {
             fresh.identityTable = ToLowerAscii(info->physical);
             fresh.identityUserName = insert.table;
+            fresh.identityIsRowid = info->identityIsRowid;
+            fresh.identitySchema = info->temp ? "temp." : "main.";
           }
           return text;
         });
@@ -376,6 +425,7 @@ class SessionImpl final : public Session {
           }
         }
         RunPrepared(p, state, true);
+        if (!p.identityTable.empty() && state.result.rowsAffected > 0) RememberIdentity(p);
         return;
       }
       case StmtKind::Update: {
@@ -413,9 +463,12 @@ class SessionImpl final : public Session {
           if (state.returned) return;
         }
         return;
-      case StmtKind::Return:
+      case StmtKind::Return: {
+        const auto& ret = static_cast<const ReturnStmt&>(stmt);
+        if (ret.value) state.result.returnValue = ConvertTo(EvaluateValue(program, *ret.value, state), SqlType{BaseType::Int});
         state.returned = true;
         return;
+      }
       case StmtKind::SetOption:
         return;
       case StmtKind::SetIdentityInsert: {
@@ -501,6 +554,25 @@ class SessionImpl final : public Session {
         });
         return;
       }
+      case StmtKind::Declare:
+        for (const auto& variable : static_cast<const DeclareStmt&>(stmt).variables) {
+          state.variableTypes[static_cast<size_t>(variable.slot)] = variable.type;
+          Assign(state, variable.slot, variable.value ? EvaluateValue(program, *variable.value, state) : Variant::Null());
+        }
+        return;
+      case StmtKind::SetVariable: {
+        const auto& set = static_cast<const SetVariableStmt&>(stmt);
+        Assign(state, set.slot, EvaluateValue(program, *set.value, state));
+        return;
+      }
+      case StmtKind::While: {
+        const auto& loop = static_cast<const WhileStmt&>(stmt);
+        while (!state.returned && Evaluate(program, stmt, *loop.condition, state) != 0) Run(program, *loop.body, state);
+        return;
+      }
+      case StmtKind::CreateProcedure:
+        CreateProcedure(static_cast<const CreateProcedureStmt&>(stmt));
+        return;
       case StmtKind::CreateDatabase: {
         Target target = database_->GetTarget();
         target.catalog = static_cast<const CreateDatabaseStmt&>(stmt).name;
@@ -514,7 +586,7 @@ class SessionImpl final : public Session {
           Param param;
           param.name = arg.name.empty() ? "" : arg.name.substr(1);
           param.direction = arg.output ? Direction::InputOutput : Direction::Input;
-          param.value = EvaluateValue(*arg.value, state);
+          param.value = EvaluateValue(program, *arg.value, state);
           callParams.push_back(std::move(param));
         }
         Result inner;
@@ -533,7 +605,8 @@ class SessionImpl final : public Session {
     }
   }
 
-  Variant EvaluateValue(const Expr& expr, State& state) {
+  // The value of an expression (EXEC arguments, SET @v, DECLARE @v = ...).
+  Variant EvaluateValue(Program& program, const Expr& expr, State& state) {
     if (expr.kind == ExprKind::Param) {
       if (static_cast<size_t>(expr.paramIndex) >= state.params.size()) {
         throw MakeError(8178, "The parameterized query expects the parameter '@P" +
@@ -541,15 +614,71 @@ class SessionImpl final : public Session {
       }
       return state.params[static_cast<size_t>(expr.paramIndex)].value;
     }
+    if (expr.kind == ExprKind::Variable) return state.variables[static_cast<size_t>(expr.paramIndex)];
+    if (expr.kind == ExprKind::Integer) return Variant(static_cast<int32_t>(std::strtol(expr.text.c_str(), nullptr, 10)));
+    if (expr.kind == ExprKind::String) return Variant(expr.text);
+    if (expr.kind == ExprKind::Null) return Variant::Null();
+    generator_.SetMarkers(program.batch.parameterCount, program.batch.variableCount);
     Prepared p;
     SqlText text = generator_.Scalar(expr);
     p.sql = std::move(text.sql);
     p.params = std::move(text.params);
     PrepareSql(p);
     Result scratch;
-    State inner{state.params, scratch};
+    State inner = state.Nested(scratch);
     RunPrepared(p, inner, false);
     return scratch.resultSets.at(0).rows.at(0).at(0);
+  }
+
+  // A value assigned to a variable takes the variable's declared type.
+  static Variant ConvertTo(const Variant& value, const SqlType& type) {
+    if (value.IsNull() || value.IsEmpty() || type.base == BaseType::Unknown) return value;
+    try {
+      switch (type.base) {
+        case BaseType::Bit: return Variant(value.ToDouble() != 0);
+        case BaseType::TinyInt: case BaseType::SmallInt: return Variant(value.ToInteger());
+        case BaseType::Int: return Variant(static_cast<int32_t>(value.ToLongLong()));
+        case BaseType::BigInt: return Variant(value.ToLongLong());
+        case BaseType::Money: case BaseType::SmallMoney: return Variant(value.ToCurrency());
+        case BaseType::Decimal: case BaseType::Float: case BaseType::Real: return Variant(value.ToDouble());
+        case BaseType::DateTime: case BaseType::SmallDateTime: case BaseType::Date: return Variant(value.ToDate());
+        default:
+          if (type.IsText()) {
+            std::string text = value.ToString();
+            if (type.length > 0 && static_cast<int32_t>(text.size()) > type.length) {
+              text = automation::Variant(text).ToString().substr(0, static_cast<size_t>(type.length));
+            }
+            return Variant(text);
+          }
+          return value;
+      }
+    } catch (const automation::Error&) {
+      throw MakeError(245, "Conversion failed when converting the value '" + value.ToString() + "' to data type " +
+                               type.ToString() + ".");
+    }
+  }
+
+  void Assign(State& state, int slot, const Variant& value) {
+    state.variables[static_cast<size_t>(slot)] = ConvertTo(value, state.variableTypes[static_cast<size_t>(slot)]);
+  }
+
+  // SELECT @a = x, @b = y FROM ...: the variables take the values of the last row; no row
+  // leaves them unchanged.
+  void SelectAssign(Program& program, const SelectStmt& select, State& state) {
+    const QuerySpec& spec = select.query->First();
+    for (const SelectItem& item : spec.items) {
+      if (item.assignSlot < 0) {
+        throw MakeError(141, "A SELECT statement that assigns a value to a variable must not be combined with "
+                             "data-retrieval operations.");
+      }
+    }
+    Prepared& p = Compiled(program, select, [&](Prepared&) { return generator_.Select(*select.query); });
+    Result scratch;
+    State inner = state.Nested(scratch);
+    RunPrepared(p, inner, false);
+    const auto& rows = scratch.resultSets.at(0).rows;
+    if (rows.empty()) return;
+    for (size_t i = 0; i < spec.items.size(); ++i) Assign(state, spec.items[i].assignSlot, rows.back()[i]);
   }
 
   void CreateTable(const CreateTableStmt& create) {
@@ -676,9 +805,14 @@ class SessionImpl final : public Session {
   void Drop(const DropStmt& drop) {
     for (const std::string& name : drop.names) {
       if (drop.objectType == "PROCEDURE") {
-        if (!drop.ifExists) {
+        std::string sql = "DELETE FROM main.\"__procedures_sql\" WHERE name = ";
+        AppendStringLiteral(sql, name);
+        sql += " COLLATE NOCASE";
+        database_->Exec(sql);
+        if (sqlite3_changes(db_) == 0 && !drop.ifExists) {
           throw MakeError(3701, "Cannot drop the procedure '" + name + "', because it does not exist or you do not have permission.");
         }
+        procedures_.erase(ToLowerAscii(name));
         continue;
       }
       if (drop.objectType == "INDEX") {
@@ -764,7 +898,7 @@ class SessionImpl final : public Session {
       database_->Exec(create);
       PrepareSql(insert);
       Result scratch;
-      State inner{state.params, scratch};
+      State inner = state.Nested(scratch);
       RunPrepared(insert, inner, true);
       changes = scratch.rowsAffected;
     });
@@ -772,13 +906,110 @@ class SessionImpl final : public Session {
     state.result.rowsAffected = changes;
   }
 
+  void CreateProcedure(const CreateProcedureStmt& create) {
+    if (StoredProcedure(create.name) || FindProcedure(create.name) || generator_.FindTable(create.name)) {
+      throw MakeError(2714, "There is already an object named '" + create.name + "' in the database.");
+    }
+    std::string sql = "INSERT INTO main.\"__procedures_sql\" (name, definition) VALUES (";
+    AppendStringLiteral(sql, create.name);
+    sql += ", ";
+    AppendStringLiteral(sql, create.text);
+    sql += ")";
+    database_->Exec(sql);
+  }
+
+  // The parsed definition of a procedure created by CREATE PROCEDURE, or nullptr.
+  std::shared_ptr<Program> StoredProcedure(std::string_view name) {
+    std::string bare(name);
+    size_t dot = bare.rfind('.');
+    if (dot != std::string::npos) bare = bare.substr(dot + 1);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT definition FROM main.\"__procedures_sql\" WHERE name = ?1 COLLATE NOCASE", -1,
+                           &stmt, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      return nullptr;
+    }
+    sqlite3_bind_text(stmt, 1, bare.c_str(), -1, SQLITE_TRANSIENT);
+    std::string definition;
+    bool found = sqlite3_step(stmt) == SQLITE_ROW;
+    if (found) definition = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    if (!found) return nullptr;
+    auto& cached = procedures_[ToLowerAscii(bare)];
+    if (!cached.second || cached.first != definition) {
+      auto program = std::make_shared<Program>();
+      program->batch = ParseBatch(definition);
+      cached = {definition, program};
+    }
+    return cached.second;
+  }
+
+  static Param* FindArgument(std::vector<Param>& params, std::string_view name, size_t position) {
+    for (Param& param : params) {
+      std::string_view own = param.name;
+      if (!own.empty() && own.front() == '@') own.remove_prefix(1);
+      if (!own.empty() && EqualsIgnoreCase(own, name)) return &param;
+    }
+    size_t index = 0;
+    for (Param& param : params) {
+      if (param.direction == Direction::ReturnValue) continue;
+      if (index == position) return param.name.empty() ? &param : nullptr;
+      ++index;
+    }
+    return nullptr;
+  }
+
+  void RunStoredProcedure(Program& program, std::vector<Param>& params, Result& result) {
+    const auto& definition = static_cast<const CreateProcedureStmt&>(*program.batch.statements.at(0));
+    std::vector<Variant> variables(static_cast<size_t>(program.batch.variableCount), Variant::Null());
+    std::vector<SqlType> types(variables.size());
+    std::vector<Param> none;
+    State state{none, result, variables, types, program.batch.parameterCount};
+    std::vector<Param*> arguments;
+    for (size_t i = 0; i < definition.params.size(); ++i) {
+      const ProcedureParam& declared = definition.params[i];
+      types[static_cast<size_t>(declared.slot)] = declared.type;
+      Param* argument = FindArgument(params, declared.name, i);
+      arguments.push_back(argument);
+      if (argument && argument->direction != Direction::Output) {
+        Assign(state, declared.slot, argument->value);
+      } else if (declared.defaultValue) {
+        Assign(state, declared.slot, EvaluateValue(program, *declared.defaultValue, state));
+      } else if (!argument) {
+        throw MakeError(201, "Procedure or function '" + definition.name + "' expects parameter '@" + declared.name +
+                                 "', which was not supplied.");
+      }
+    }
+    result.returnValue = Variant(static_cast<int32_t>(0));
+    for (const StmtPtr& stmt : definition.body) {
+      Run(program, *stmt, state);
+      if (state.returned) break;
+    }
+    for (size_t i = 0; i < definition.params.size(); ++i) {
+      if (arguments[i] && definition.params[i].output && arguments[i]->direction != Direction::Input) {
+        arguments[i]->value = variables[static_cast<size_t>(definition.params[i].slot)];
+      }
+    }
+    for (Param& param : params) {
+      if (param.direction == Direction::ReturnValue) param.value = result.returnValue;
+    }
+    if (state.error) throw *state.error;
+  }
+
   void CallProcedure(std::string_view name, std::vector<Param>& params, Result& result) {
+    if (auto program = StoredProcedure(name)) {
+      RunStoredProcedure(*program, params, result);
+      return;
+    }
     const Procedure* procedure = FindProcedure(name);
     if (!procedure) {
       throw MakeError(2812, "Could not find stored procedure '" + std::string(name) + "'.");
     }
     ProcedureContextImpl context(*this, params, result);
     (*procedure)(context);
+    for (Param& param : params) {
+      if (param.direction == Direction::ReturnValue) param.value = result.returnValue;
+    }
   }
 
   friend class ProcedureContextImpl;
@@ -790,7 +1021,11 @@ class SessionImpl final : public Session {
   std::unordered_map<std::string, std::shared_ptr<Program>> cache_;
   std::list<std::string> lru_;
   std::string identityInsert_;          // physical name (lower case) with IDENTITY_INSERT ON
+  Variant lastIdentity_ = Variant::Null();  // @@IDENTITY
+  int32_t rowCount_ = 0;                // @@ROWCOUNT
   std::vector<std::string> tempTables_;  // physical names of this session's # tables
+  // CREATE PROCEDURE definitions parsed by this session: lower-case name -> (text, program).
+  std::unordered_map<std::string, std::pair<std::string, std::shared_ptr<Program>>> procedures_;
 };
 
 Param* ProcedureContextImpl::Find(std::string_view name, size_t position) {
