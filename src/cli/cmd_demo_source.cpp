@@ -11,7 +11,7 @@ namespace glimport {
 namespace {
 
 const char* const kHelp =
-    "usage: glimport demo-source --server DIR --database NAME [--scale N]\n\n"
+    "usage: glimport demo-source --server DIR --database NAME [--scale N | --empty]\n\n"
     "Makes the source database NAME of the purchase-sale-inventory system in the engine server\n"
     "DIR (schema/source.sql) and fills it with generated, reproducible data: currencies,\n"
     "accounts and items in level hierarchies (with names such as North Mill's Stores), measure\n"
@@ -19,14 +19,16 @@ const char* const kHelp =
     "options:\n"
     "  --server DIR     the engine's server directory (created when missing)\n"
     "  --database NAME  the new source database\n"
-    "  --scale N        1 to 1000 (default 1): multiplies the number of items and documents\n";
+    "  --scale N        1 to 1000 (default 1): multiplies the number of items and documents\n"
+    "  --empty          make the tables only, without data (to feed them from another system)\n";
 
 int Run(const std::vector<std::string>& args) {
-  ParsedOptions options =
-      ParseOptions(args, {{"server", true, ""}, {"database", true, ""}, {"scale", true, ""}});
+  ParsedOptions options = ParseOptions(
+      args, {{"server", true, ""}, {"database", true, ""}, {"scale", true, ""}, {"empty", false, ""}});
   if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
   const std::string sServer = options.Require("server");
   const std::string sDatabase = options.Require("database");
+  if (options.Has("empty") && options.Has("scale")) throw UsageError("--empty takes no --scale");
   const std::string sScale = options.GetOr("scale", "1");
   int32_t lScale = 0;
   try {
@@ -38,6 +40,12 @@ int Run(const std::vector<std::string>& args) {
   }
   if (lScale < 1 || lScale > 1000) throw UsageError("--scale must be a number from 1 to 1000");
 
+  if (options.Has("empty")) {
+    CreateSourceSchema(sServer, sDatabase);
+    std::printf("created empty source database %s in %s\n", sDatabase.c_str(),
+                engine::ResolveServerDirectory(sServer).c_str());
+    return 0;
+  }
   DemoSourceSummary summary = CreateDemoSource(sServer, sDatabase, lScale);
   std::printf("created source database %s in %s (scale %d)\n", sDatabase.c_str(),
               engine::ResolveServerDirectory(sServer).c_str(), lScale);

@@ -152,11 +152,7 @@ void RunSqlScript(const std::string& sConnectString, const std::string& sScript)
   pConnection->Close();
 }
 
-DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string& sDatabase,
-                                   int32_t lScale) {
-  if (lScale < 1 || lScale > 1000) {
-    throw std::invalid_argument("scale must lie between 1 and 1000");
-  }
+std::string CreateSourceSchema(const std::string& sServer, const std::string& sDatabase) {
   std::ifstream schema(GLIMPORT_SOURCE_DIR "/schema/source.sql", std::ios::binary);
   if (!schema) throw std::runtime_error("cannot read schema/source.sql");
   std::ostringstream script;
@@ -166,6 +162,15 @@ DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string
   const std::string sConnect =
       "Provider=SQLOLEDB.1;Data Source=" + sServer + ";Initial Catalog=" + sDatabase;
   RunSqlScript(sConnect, script.str());
+  return sConnect;
+}
+
+DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string& sDatabase,
+                                   int32_t lScale) {
+  if (lScale < 1 || lScale > 1000) {
+    throw std::invalid_argument("scale must lie between 1 and 1000");
+  }
+  const std::string sConnect = CreateSourceSchema(sServer, sDatabase);
 
   ado::ConnectionPtr pConnection = ado::Connection::Create();
   pConnection->CursorLocation = ado::adUseClient;

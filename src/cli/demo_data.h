@@ -34,6 +34,10 @@ struct DemoSourceSummary {
 DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string& sDatabase,
                                    int32_t lScale);
 
+// Makes the database with the tables of schema/source.sql and no rows; returns its ADO
+// connection string. Fails (engine error 1801) when the database exists.
+std::string CreateSourceSchema(const std::string& sServer, const std::string& sDatabase);
+
 // Runs a T-SQL script (batches separated by lines holding only GO) on the connection string.
 void RunSqlScript(const std::string& sConnectString, const std::string& sScript);
 
