@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/component.h"
@@ -41,17 +42,21 @@ class Progress : public opvgl::RunObserver {
 
   void OnRunStart(int32_t iDataType, int32_t lRowCount) override {
     read_[iDataType] += lRowCount;
-    total_ = lRowCount;
+    totals_.push_back(lRowCount);  // a nested run (an on-demand import) stacks on its caller
   }
   void OnRow(int32_t iDataType, int32_t lPosition) override {
-    if (!terminal_ || (lPosition % 25 != 1 && lPosition != total_)) return;
+    const int32_t lTotal = totals_.empty() ? 0 : totals_.back();
+    if (!terminal_ || (lPosition % 25 != 1 && lPosition != lTotal)) return;
     const opvgl::DataTypeInfo* info = opvgl::FindDataType(iDataType);
-    std::fprintf(stderr, "\r  %-20s %7d / %-7d", info ? info->sName : "?", lPosition, total_);
+    std::fprintf(stderr, "\r  %-20s %7d / %-7d", info ? info->sName : "?", lPosition, lTotal);
     std::fflush(stderr);
     drawn_ = true;
   }
   void OnRowsWritten(const std::string& sTable, int64_t lRows) override { written_[sTable] += lRows; }
-  void OnRunEnd(int32_t, const std::string&) override { Clear(); }
+  void OnRunEnd(int32_t, const std::string&) override {
+    if (!totals_.empty()) totals_.pop_back();
+    Clear();
+  }
   void Clear() {
     if (drawn_) std::fprintf(stderr, "\r%50s\r", "");
     drawn_ = false;
@@ -66,7 +71,7 @@ class Progress : public opvgl::RunObserver {
  private:
   bool terminal_;
   bool drawn_ = false;
-  int32_t total_ = 0;
+  std::vector<int32_t> totals_;
   std::map<int32_t, int32_t> read_;
   std::map<std::string, int64_t> written_;
 };
