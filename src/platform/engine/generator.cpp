@@ -1204,3 +1204,135 @@ SqlType Generator::InferType(const Expr& e) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+namespace {
+
+int Rank(const SqlType& type) {
+  // SQL Server's precedence among the number types that matter here.
+  switch (type.base) {
+    case BaseType::Float: return 6;
+    case BaseType::Real: return 5;
+    case BaseType::Decimal: return 4;
+    case BaseType::Money: case BaseType::SmallMoney: return 3;
+    case BaseType::BigInt: return 2;
+    case BaseType::Int: case BaseType::SmallInt: case BaseType::TinyInt: case BaseType::Bit: return 1;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void Generator::CollectSources(const TableRef& ref, std::vector<Source>& sources) {
+  switch (ref.kind) {
+    case TableRef::Kind::Join:
+      CollectSources(*ref.left, sources);
+      CollectSources(*ref.right, sources);
+      return;
+    case TableRef::Kind::Table: {
+      Source source;
+      source.name = ref.alias.empty() ? ref.name : ref.alias;
+      if (auto info = FindTable(ref.name)) {
+        for (const ColumnInfo& column : info->columns) source.columns.emplace_back(column.name, column.type);
+      }
+      sources.push_back(std::move(source));
+      return;
+    }
+    case TableRef::Kind::Derived: {
+      Source source;
+      source.name = ref.alias;
+      std::vector<SqlType> types = ResultTypes(*ref.derived);
+      const QuerySpec& spec = ref.derived->First();
+      for (size_t i = 0; i < types.size() && i < spec.items.size(); ++i) {
+        const SelectItem& item = spec.items[i];
+        std::string name = !item.alias.empty() ? item.alias
+                           : item.expr->kind == ExprKind::Column ? item.expr->text : std::string();
+        source.columns.emplace_back(name, types[i]);
+      }
+      sources.push_back(std::move(source));
+      return;
+    }
+  }
+}
+
+SqlType Generator::TypeIn(const Expr& e, const std::vector<Source>& sources) {
+  switch (e.kind) {
+    case ExprKind::Column:
+      for (const Source& source : sources) {
+        if (!e.qualifier.empty() && !EqualsIgnoreCase(source.name, e.qualifier)) continue;
+        for (const auto& column : source.columns) {
+          if (EqualsIgnoreCase(column.first, e.text)) return column.second;
+        }
+      }
+      return SqlType{};
+    case ExprKind::Function: {
+      if (e.args.empty()) return InferType(e);
+      SqlType first = TypeIn(*e.args[0], sources);
+      if (e.text == "SUM" || e.text == "AVG") {
+        if (first.IsInteger()) {
+          SqlType t;
+          t.base = first.base == BaseType::BigInt ? BaseType::BigInt : BaseType::Int;
+          return t;
+        }
+        if (first.base == BaseType::Decimal) first.precision = 38;
+        return first;
+      }
+      if (e.text == "MAX" || e.text == "MIN") return first;
+      if (e.text == "ISNULL") return first.base != BaseType::Unknown ? first : TypeIn(*e.args.back(), sources);
+      if (e.text == "COALESCE") {
+        SqlType best;
+        for (const ExprPtr& arg : e.args) {
+          SqlType t = TypeIn(*arg, sources);
+          if (best.base == BaseType::Unknown || Rank(t) > Rank(best)) best = t;
+        }
+        return best;
+      }
+      if (e.text == "ROUND" || e.text == "ABS" || e.text == "FLOOR" || e.text == "CEILING") return first;
+      return InferType(e);
+    }
+    case ExprKind::BinaryOp: {
+      const std::string& op = e.text;
+      if (op != "+" && op != "-" && op != "*" && op != "/" && op != "%") return SqlType{};
+      SqlType a = TypeIn(*e.args[0], sources), b = TypeIn(*e.args[1], sources);
+      if (op == "+" && (a.IsText() || b.IsText()) && !(a.IsNumber() || b.IsNumber())) {
+        SqlType t;
+        t.base = BaseType::VarChar;
+        t.length = 8000;
+        return t;
+      }
+      if (!a.IsNumber() || !b.IsNumber()) return SqlType{};
+      SqlType t = Rank(a) >= Rank(b) ? a : b;
+      if (t.base == BaseType::Decimal) t.precision = 38;
+      return t;
+    }
+    case ExprKind::Unary:
+      return e.text == "NOT" ? SqlType{} : TypeIn(*e.args[0], sources);
+    case ExprKind::Case:
+      for (size_t i = 2; i < e.args.size(); i += 2) {
+        SqlType t = TypeIn(*e.args[i], sources);
+        if (t.base != BaseType::Unknown) return t;
+      }
+      return e.elseExpr ? TypeIn(*e.elseExpr, sources) : SqlType{};
+    case ExprKind::Subquery: {
+      std::vector<SqlType> types = ResultTypes(*e.query);
+      return types.empty() ? SqlType{} : types[0];
+    }
+    default:
+      return InferType(e);
+  }
+}
+
+std::vector<SqlType> Generator::ResultTypes(const Query& query) {
+  const QuerySpec& spec = query.First();
+  std::vector<SqlType> types;
+  for (const SelectItem& item : spec.items) {
+    if (item.expr->kind == ExprKind::Star) return {};
+  }
+  std::vector<Source> sources;
+  for (const TableRefPtr& ref : spec.from) CollectSources(*ref, sources);
+  for (const SelectItem& item : spec.items) types.push_back(TypeIn(*item.expr, sources));
+  return types;
+}
+
+}  // namespace engine

@@ -72,6 +72,9 @@ class Generator {
 
   // The type SQL Server gives an expression where it is evident from the expression alone.
   static SqlType InferType(const Expr& expr);
+  // The types of a query's result columns as far as they can be told from the tables and
+  // expressions (Unknown elsewhere); empty when the select list holds a `*`.
+  std::vector<SqlType> ResultTypes(const Query& query);
 
  private:
   void Begin() { params_.clear(); }
@@ -89,6 +92,12 @@ class Generator {
   void GenComparand(const Expr& expr, std::string& out);
   // A value written to a column of `type`: rounded, date-normalised, or unchanged.
   void GenWriteValue(const Expr& expr, const SqlType& type, std::string& out);
+  struct Source {
+    std::string name;                        // alias, or table name
+    std::vector<std::pair<std::string, SqlType>> columns;
+  };
+  void CollectSources(const TableRef& ref, std::vector<Source>& sources);
+  SqlType TypeIn(const Expr& expr, const std::vector<Source>& sources);
   // UPDATE/DELETE ... FROM: the FROM source that the target names, or nullptr.
   const TableRef* FindTarget(const std::vector<TableRefPtr>& from, std::string_view target) const;
 

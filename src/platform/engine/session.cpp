@@ -32,6 +32,7 @@ struct Prepared {
   std::vector<int> params;
   sqlite3_stmt* stmt = nullptr;
   bool columnsKnown = false;
+  std::vector<SqlType> inferredTypes;  // from the query, for columns SQLite cannot type
   std::vector<SqlType> columnTypes;
   std::vector<Column> columns;
   // INSERT: identity rules.
@@ -270,6 +271,9 @@ class SessionImpl final : public Session {
       const char* name = sqlite3_column_name(p.stmt, i);
       const char* declared = sqlite3_column_decltype(p.stmt, i);
       SqlType type = declared ? ParseDeclaredType(declared) : SqlType{};
+      if (type.base == BaseType::Unknown && static_cast<size_t>(i) < p.inferredTypes.size()) {
+        type = p.inferredTypes[static_cast<size_t>(i)];
+      }
       p.columnTypes[static_cast<size_t>(i)] = type;
       Column& column = p.columns[static_cast<size_t>(i)];
       column.name = name ? name : "";
@@ -394,7 +398,10 @@ class SessionImpl final : public Session {
           SelectAssign(program, select, state);
           return;
         }
-        Prepared& p = Compiled(program, stmt, [&](Prepared&) { return generator_.Select(*select.query); });
+        Prepared& p = Compiled(program, stmt, [&](Prepared& fresh) {
+          fresh.inferredTypes = generator_.ResultTypes(*select.query);
+          return generator_.Select(*select.query);
+        });
         RunPrepared(p, state, false);
         return;
       }
