@@ -19,7 +19,16 @@
 //     SQLNCLI*, MSOLEDBSQL* (or no Provider) open the embedded engine; others raise kNoProvider.
 //     Data Source names the server directory, Initial Catalog the database.
 //   - A connection opened on a thread while a host transaction is active enlists in it (see
-//     interfaces/complus.h).
+//     interfaces/complus.h): all connections to one catalog in that transaction share one
+//     physical connection and see each other's uncommitted writes; `#` tables stay private to
+//     each connection and go when it closes. A connection opened outside a transaction commits
+//     every statement on its own. The embedded engine locks a whole catalog for writing, so a
+//     connection outside the transaction that writes to a catalog the transaction has written
+//     waits for the transaction to end (and fails after the busy timeout on the same thread).
+//   - Execute on a closed connection, or a command without an open connection, raises
+//     kConnectionInvalid; other members of closed objects raise kObjectClosed.
+//   - User ID and Password of the connection string are ignored by the embedded engine and are
+//     never logged or put into an error description.
 #pragma once
 
 #include <cstdint>
@@ -221,6 +230,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   CursorLocationEnum CursorLocation = adUseServer;
   int32_t CommandTimeout = 30;
 
+  // Opens with `connectionString`, or with the ConnectionString property when it is empty.
+  // A catalog that cannot be opened raises kCannotOpen (Errors: native 4060).
   virtual void Open(const std::string& connectionString = "", const std::string& userId = "",
                     const std::string& password = "", int32_t options = -1) = 0;
   virtual void Close() = 0;
