@@ -31,6 +31,7 @@
 #include "interfaces/ado.h"
 #include "platform/complus/host.h"
 #include "platform/engine/engine.h"
+#include "platform/automation/variant.h"
 #include "writers/record_loop.h"
 
 namespace glimport {
@@ -71,6 +72,14 @@ class RoundLog : public opvgl::RunObserver {
     }
     return sText;
   }
+  // The tables written in the whole round.
+  std::map<std::string, int64_t> WrittenTables() const {
+    std::map<std::string, int64_t> tables;
+    for (const auto& [iDataType, byTable] : written_) {
+      for (const auto& [sTable, lRows] : byTable) tables[sTable] += lRows;
+    }
+    return tables;
+  }
 
  private:
   int32_t current_ = 0;
@@ -95,7 +104,7 @@ int RunCommand(const char* sName, const std::vector<std::string>& args) {
 }
 
 // Imports every data type once; prints one line per data type and the round's time.
-void ImportRound(const std::string& sDsn) {
+RoundLog ImportRound(const std::string& sDsn) {
   RoundLog log;
   opvgl::RunObserver* pPrevious = opvgl::SetRunObserver(&log);
   std::printf("%-5s %-20s %9s %10s  %s\n", "type", "data", "rows read", "ms", "rows written");
@@ -115,6 +124,15 @@ void ImportRound(const std::string& sDsn) {
   }
   opvgl::SetRunObserver(pPrevious);
   std::printf("time taken: %.1f ms\n", Milliseconds(Clock::now() - start));
+  return log;
+}
+
+// The demo checks what it shows: a round that does not behave as described ends it with an
+// error (exit status 1).
+void Expect(bool bHolds, const std::string& sWhat) {
+  std::fflush(stdout);
+  if (!bHolds) throw std::runtime_error("the demo expected " + sWhat);
+  std::printf("  ok: %s\n", sWhat.c_str());
 }
 
 ado::ConnectionPtr Open(const std::string& sConnectString) {
@@ -154,19 +172,26 @@ const char* const kSourceChanges[] = {
     "FItemID FROM ps_VoucherEntry WHERE FInterID = (SELECT MIN(FInterID) FROM ps_Voucher)",
 };
 
-// What the third round should bring: the values the demo points at, before and after.
-void ShowChangedRows(const std::string& sGLConnect) {
+// The ledger values that the third round changes.
+struct Watched {
+  std::string sMaterial;
+  std::string sInvoiceAmount;
+  std::string sVouchers;
+};
+
+Watched ShowWatchedRows(const std::string& sGLConnect) {
   ado::ConnectionPtr gl = Open(sGLConnect);
-  std::printf("  material:       %s\n",
-              Scalar(gl, "SELECT FName FROM t_Item WHERE FItemClassID = 48 AND FExternID = "
-                         "(SELECT MIN(FExternID) FROM t_Item WHERE FItemClassID = 48)")
-                  .c_str());
-  std::printf("  sales invoice:  FAmountFor %s\n",
-              Scalar(gl, "SELECT FAmountFor FROM STInvoice WHERE FInvoiceID = "
-                         "(SELECT MIN(FInvoiceID) FROM STInvoice)")
-                  .c_str());
-  std::printf("  vouchers:       %s\n", Scalar(gl, "SELECT COUNT(*) FROM t_Voucher").c_str());
+  Watched watched{
+      Scalar(gl, "SELECT FName FROM t_Item WHERE FItemClassID = 48 AND FExternID = "
+                 "(SELECT MIN(FExternID) FROM t_Item WHERE FItemClassID = 48)"),
+      Scalar(gl, "SELECT FAmountFor FROM STInvoice WHERE FInvoiceID = "
+                 "(SELECT MIN(FInvoiceID) FROM STInvoice)"),
+      Scalar(gl, "SELECT COUNT(*) FROM t_Voucher")};
   gl->Close();
+  std::printf("  first material:       %s\n", watched.sMaterial.c_str());
+  std::printf("  first sales invoice:  FAmountFor %s\n", watched.sInvoiceAmount.c_str());
+  std::printf("  vouchers:             %s\n", watched.sVouchers.c_str());
+  return watched;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -201,22 +226,47 @@ int Run(const std::vector<std::string>& args) {
   RunCommand("status", glArgs);
 
   Step("3. import again: nothing new arrives");
-  ImportRound(sDsn);
+  {
+    const RoundLog again = ImportRound(sDsn);
+    bool bOnlyRecycle = true;
+    for (const auto& [sTable, lRows] : again.WrittenTables()) {
+      bOnlyRecycle = bOnlyRecycle && sTable == "t_Recycle";
+    }
+    Expect(bOnlyRecycle, "no new or changed rows in the ledger (rows the source marks deleted "
+                         "are recorded in t_Recycle on every import)");
+    int32_t lDocumentsRead = 0;
+    for (int32_t lCode : {111, 112, 121, 122}) lDocumentsRead += again.Read(lCode);
+    Expect(lDocumentsRead == 0, "no invoice or contract read again (the watermarks hold)");
+    std::printf("  (the vouchers are offered once more because reporting their ledger ids back\n"
+                "  changed their source rows; they are in the ledger already and are skipped)\n");
+  }
 
   Step("4. change a few source rows and import once more: the changes arrive");
   std::printf("before:\n");
-  ShowChangedRows(sGLConnect);
+  const Watched before = ShowWatchedRows(sGLConnect);
+  int64_t lFirstVoucherEntries = 0;
   {
     ado::ConnectionPtr source =
         Open("Provider=SQLOLEDB.1;Data Source=" + sDir + ";Initial Catalog=psi");
     for (const char* sChange : kSourceChanges) source->Execute(sChange);
+    lFirstVoucherEntries = std::stoll(
+        Scalar(source, "SELECT COUNT(*) FROM ps_VoucherEntry "
+                       "WHERE FInterID = (SELECT MIN(FInterID) FROM ps_Voucher)"));
     source->Close();
   }
   std::printf("source changed: a material renamed, a sales invoice's lines raised by 100 each,\n"
               "an imported voucher edited, a new voucher added\n\n");
-  ImportRound(sDsn);
+  const RoundLog changed = ImportRound(sDsn);
   std::printf("after:\n");
-  ShowChangedRows(sGLConnect);
+  const Watched after = ShowWatchedRows(sGLConnect);
+  Expect(after.sMaterial == before.sMaterial + " (renamed)", "the material's new name arrived");
+  Expect(automation::Variant(after.sInvoiceAmount).ToCurrency() >
+             automation::Variant(before.sInvoiceAmount).ToCurrency(),
+         "the sales invoice was replaced with its raised lines");
+  Expect(std::stoll(after.sVouchers) == std::stoll(before.sVouchers) + 1,
+         "the new voucher arrived, and the edited one was not imported twice");
+  Expect(changed.Read(53) == 1 && changed.Read(101) == 2 * lFirstVoucherEntries,
+         "only the changed rows were read again (one material; the edited and the new voucher)");
 
   std::printf("\ndemo finished in %.1f s; databases in %s (try: glimport status --server %s "
               "--database gl)\n",
