@@ -1,6 +1,7 @@
 // Transactions: connections enlisted in one host transaction share it; outside one every
 // statement commits alone; two processes writing one catalog wait for each other.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +163,18 @@ TEST_F(TransactionTest, TwoProcessesWritingOneCatalogWaitForEachOther) {
   EXPECT_EQ(Scalar(cn, "SELECT COUNT(*) FROM t_Log WHERE FText = 'child'").ToLong(), 51);
   close(toParent[0]);
   close(toParent[1]);
+  cn->Close();
+
+  // The file itself is sound.
+  sqlite3* db = nullptr;
+  std::string path = engine::CatalogPath(engine::Target{server_.string(), "gl"});
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* check = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+  sqlite3_finalize(check);
+  sqlite3_close(db);
 }
 
 }  // namespace
