@@ -12,6 +12,7 @@
 //   - adDate, adDBTimeStamp: a Date.
 //   - adChar, adWChar, adVarChar, adVarWChar, adLongVarChar, adLongVarWChar, adBSTR: text; with
 //     a declared size above 0 a text with more characters (code points) than the size fails.
+//     A shorter adChar text is passed as it is, not padded with blanks to the size.
 //   - adBinary, adVarBinary: a byte array; with a size above 0 a longer array fails.
 //   - adNumeric, adDecimal: rounded half away from zero to the scale; with a precision above 0
 //     a value with more integer digits than precision - scale fails. The result is a 64-bit
