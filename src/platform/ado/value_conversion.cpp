@@ -149,9 +149,9 @@ Variant DecimalValue(const Variant& v, const ValueSpec& spec, const std::string&
   std::string text = d.sDigits;
   if (d.iScale > 0) text.insert(text.size() - static_cast<size_t>(d.iScale), ".");
   if (d.bNegative) text.insert(text.begin(), '-');
-  // Drop trailing zero decimals to find how many decimals the value really needs.
+  // The decimals the value needs once trailing zeros are dropped.
   int needed = d.iScale;
-  while (needed > 0 && d.sDigits[d.sDigits.size() - static_cast<size_t>(d.iScale - needed) - 1] == '0') {
+  for (size_t last = d.sDigits.size(); needed > 0 && d.sDigits[last - 1] == '0'; --last) {
     --needed;
   }
   if (needed == 0 && IntegerDigits(d) <= 18) {
