@@ -178,7 +178,10 @@ struct FailureCase {
   int32_t lNumber;
   const char* sSource;  // nullptr: not checked
   const char* sDescription;
+  int32_t lDataType = 51;  // the data type imported
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.sName; }
 
 class AtomicRunTest : public ImportRunTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -190,7 +193,7 @@ TEST_P(AtomicRunTest, FailedRunLeavesTheLedgerExactlyAsItWas) {
   c.arrange(db, *exporter.get(), pImport);
   const std::string sBefore = db.Snapshot();
   try {
-    db.Import(pImport, 51);
+    db.Import(pImport, c.lDataType);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(e.Number(), c.lNumber);
@@ -245,7 +248,25 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_GT(pOwner->GetNativeID(53, 7, pConnection), 0);
                       };
                     },
-                    kInvalidData, "OPVGLImport.ImportData.GetTimeString", "Invalid TimeStamp."}),
+                    kInvalidData, "OPVGLImport.ImportData.GetTimeString", "Invalid TimeStamp."},
+        FailureCase{"SecondMissAfterOnDemandImportInAnInvoice",
+                    [](ImportFixture& f, testsupport::FakeExporter& e, const auto&) {
+                      // The invoice's supplier is imported on demand (a nested run that votes
+                      // complete); its material is a second miss, which ends the run.
+                      f.ExecSource("INSERT INTO ps_Supplier (FItemID, FFullNumber, FName, FLevel, "
+                                   "FDetail) VALUES (7, '21', 'O''Neill Steel Works', 0, 1)");
+                      e.Serve(111,
+                              {"FInterID", "FBillNo", "FDate", "FSupplyID", "FTranType",
+                               "FGLInterID", "FNote", "FCurrencyID", "FItemID", "FQty", "FPrice",
+                               "FAmount", "FTaxRate", "FTaxAmount", "FOperDate"},
+                              {{Variant(int32_t{1}), Variant("PI-1"), Variant("2026-01-05"),
+                                Variant(int32_t{7}), Variant(int32_t{0}), Variant::Null(),
+                                Variant::Null(), Variant(int32_t{1}), Variant(int32_t{8}),
+                                Variant(int32_t{2}), Variant(10.0), Variant(20.0),
+                                Variant(int32_t{13}), Variant(2.6), Version(0x40)}});
+                    },
+                    kInvalidData, "OPVGLImport.ImportData.GetNativeID",
+                    "FExternID = 8: FItemClassID = 48", 111}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.sName; });
 
 }  // namespace
