@@ -46,6 +46,22 @@ std::shared_ptr<const TableInfo> Catalog::Find(std::string_view physical, bool t
   return info;
 }
 
+Catalog::~Catalog() { sqlite3_finalize(schemaVersion_); }
+
+void Catalog::Refresh() {
+  if (!schemaVersion_ && sqlite3_prepare_v2(db_, "PRAGMA main.schema_version", -1, &schemaVersion_, nullptr) != SQLITE_OK) {
+    return;
+  }
+  if (sqlite3_step(schemaVersion_) == SQLITE_ROW) {
+    int64_t current = sqlite3_column_int64(schemaVersion_, 0);
+    if (current != lastSchemaVersion_) {
+      if (lastSchemaVersion_ != -1) Invalidate();
+      lastSchemaVersion_ = current;
+    }
+  }
+  sqlite3_reset(schemaVersion_);
+}
+
 void Catalog::Invalidate() {
   tables_.clear();
   ++version_;

@@ -16,6 +16,7 @@
 #include "platform/engine/sql_type.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace engine {
 
@@ -47,6 +48,12 @@ inline constexpr const char* kRowVersionTable = "__rowversion";  // v: last row 
 class Catalog {
  public:
   explicit Catalog(sqlite3* db) : db_(db) {}
+  ~Catalog();
+  Catalog(const Catalog&) = delete;
+  Catalog& operator=(const Catalog&) = delete;
+
+  // Forgets what it knows when another connection changed the database's schema since.
+  void Refresh();
 
   // The table or view with this physical name, or nullptr when there is none.
   std::shared_ptr<const TableInfo> Find(std::string_view physical, bool temp);
@@ -58,6 +65,8 @@ class Catalog {
   std::shared_ptr<const TableInfo> Load(const std::string& physical, bool temp);
 
   sqlite3* db_;
+  sqlite3_stmt* schemaVersion_ = nullptr;
+  int64_t lastSchemaVersion_ = -1;
   uint64_t version_ = 1;
   std::unordered_map<std::string, std::shared_ptr<const TableInfo>> tables_;
 };

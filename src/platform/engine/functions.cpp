@@ -503,6 +503,21 @@ void GetDate(sqlite3_context* context, int, sqlite3_value**) {
   sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
+void NewId(sqlite3_context* context, int, sqlite3_value**) {
+  unsigned char bytes[16];
+  sqlite3_randomness(sizeof bytes, bytes);
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+  static const char* hex = "0123456789ABCDEF";
+  std::string text;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+    text.push_back(hex[bytes[i] >> 4]);
+    text.push_back(hex[bytes[i] & 15]);
+  }
+  sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
 void RowVersion(sqlite3_context* context, int, sqlite3_value** argv) {
   uint64_t value = static_cast<uint64_t>(sqlite3_value_int64(argv[0]));
   unsigned char bytes[8];
@@ -549,6 +564,7 @@ void RegisterSqlFunctions(sqlite3* db) {
   sqlite3_create_function(db, "__to_int", 1, det, nullptr, ToInt, nullptr, nullptr);
   sqlite3_create_function(db, "__dt", 1, det, nullptr, DateTime, nullptr, nullptr);
   sqlite3_create_function(db, "__getdate", 0, SQLITE_UTF8, nullptr, GetDate, nullptr, nullptr);
+  sqlite3_create_function(db, "__newid", 0, SQLITE_UTF8, nullptr, NewId, nullptr, nullptr);
   sqlite3_create_function(db, "__rv", 1, det, nullptr, RowVersion, nullptr, nullptr);
 }
 

@@ -15,6 +15,7 @@
 //   __to_int(x)      CAST to int: truncates numbers, raises 245 for text that is no integer.
 //   __dt(x)          a date and time in the stored form "YYYY-MM-DD[ HH:MM:SS]"; raises 241.
 //   __getdate()      the current local date and time in the stored form.
+//   __newid()        a new random GUID as text.
 //   __rv(n)          the 8-byte big-endian row version of counter value n.
 #pragma once
 

@@ -789,8 +789,7 @@ void Generator::GenFunction(const Expr& e, std::string& out) {
   }
   if (name == "NEWID") {
     need(0, 0);
-    out += "(SELECT upper(substr(h,1,8)||'-'||substr(h,9,4)||'-'||substr(h,13,4)||'-'||substr(h,17,4)||'-'||"
-           "substr(h,21)) FROM (SELECT hex(randomblob(16)) AS h))";
+    out += "__newid()";
     return;
   }
   if (name == "OBJECT_ID") {

@@ -91,6 +91,7 @@ class SessionImpl final : public Session {
   }
 
   Result Execute(std::string_view batch, std::vector<Param>& params) override {
+    database_->GetCatalog().Refresh();
     std::shared_ptr<Program> program = Lookup(batch);
     Result result;
     std::vector<Variant> variables(static_cast<size_t>(program->batch.variableCount), Variant::Null());
@@ -105,6 +106,7 @@ class SessionImpl final : public Session {
   }
 
   Result ExecuteProcedure(std::string_view name, std::vector<Param>& params) override {
+    database_->GetCatalog().Refresh();
     Result result;
     CallProcedure(name, params, result);
     return result;
