@@ -370,11 +370,20 @@ void SingleFinal(sqlite3_context* context) {
   state->value = nullptr;
 }
 
+// Lives in SQLite's aggregate memory, which is only 8-byte aligned: the 128-bit total is
+// kept as bytes and copied in and out.
 struct SumState {
-  Int128 total;
+  unsigned char total[sizeof(Int128)];
   bool any;
   bool fractional;
   bool failed;
+
+  Int128 Total() const {
+    Int128 value;
+    std::memcpy(&value, total, sizeof value);
+    return value;
+  }
+  void SetTotal(Int128 value) { std::memcpy(total, &value, sizeof value); }
 };
 
 void SumStep(sqlite3_context* context, int, sqlite3_value** argv) {
@@ -392,7 +401,7 @@ void SumStep(sqlite3_context* context, int, sqlite3_value** argv) {
     return;
   }
   if (type != SQLITE_INTEGER) state->fractional = true;
-  state->total += scaled;
+  state->SetTotal(state->Total() + scaled);
   state->any = true;
 }
 
@@ -403,7 +412,7 @@ void SumFinal(sqlite3_context* context) {
     return;
   }
   if (!state->fractional) {
-    Int128 whole = state->total / Pow10(kSumScale);
+    Int128 whole = state->Total() / Pow10(kSumScale);
     if (whole > std::numeric_limits<int64_t>::max() || whole < std::numeric_limits<int64_t>::min()) {
       RaiseFromFunction(context, 8115, "Arithmetic overflow error converting expression to data type bigint.");
       return;
@@ -411,7 +420,7 @@ void SumFinal(sqlite3_context* context) {
     sqlite3_result_int64(context, static_cast<int64_t>(whole));
     return;
   }
-  sqlite3_result_double(context, ScaledToDouble(state->total, kSumScale));
+  sqlite3_result_double(context, ScaledToDouble(state->Total(), kSumScale));
 }
 
 void Decimal(sqlite3_context* context, int argc, sqlite3_value** argv) {
