@@ -1307,12 +1307,19 @@ SqlType Generator::TypeIn(const Expr& e, const std::vector<Source>& sources) {
     }
     case ExprKind::Unary:
       return e.text == "NOT" ? SqlType{} : TypeIn(*e.args[0], sources);
-    case ExprKind::Case:
-      for (size_t i = 2; i < e.args.size(); i += 2) {
-        SqlType t = TypeIn(*e.args[i], sources);
-        if (t.base != BaseType::Unknown) return t;
-      }
-      return e.elseExpr ? TypeIn(*e.elseExpr, sources) : SqlType{};
+    case ExprKind::Case: {
+      // The result takes the type of highest precedence among the branches (numbers above
+      // texts), as SQL Server's CASE does.
+      SqlType best;
+      auto consider = [&](const Expr& branch) {
+        SqlType t = TypeIn(branch, sources);
+        if (t.base == BaseType::Unknown) return;
+        if (best.base == BaseType::Unknown || Rank(t) > Rank(best)) best = t;
+      };
+      for (size_t i = 2; i < e.args.size(); i += 2) consider(*e.args[i]);
+      if (e.elseExpr) consider(*e.elseExpr);
+      return best;
+    }
     case ExprKind::Subquery: {
       std::vector<SqlType> types = ResultTypes(*e.query);
       return types.empty() ? SqlType{} : types[0];

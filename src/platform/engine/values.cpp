@@ -95,6 +95,16 @@ Variant ByStorage(sqlite3_stmt* stmt, int column) {
 Variant ReadColumn(sqlite3_stmt* stmt, int column, const SqlType& type) {
   int storage = sqlite3_column_type(stmt, column);
   if (storage == SQLITE_NULL) return Variant::Null();
+  if (storage == SQLITE_TEXT && type.IsNumber()) {
+    std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                          static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+    if (text.find_first_not_of(' ') == std::string_view::npos) {
+      // '' in a number column (a CASE mixing '' and numbers) converts to 0.
+      if (type.IsInteger()) return type.base == BaseType::Bit ? Variant(false) : Variant(static_cast<int32_t>(0));
+      if (type.base == BaseType::Money || type.base == BaseType::SmallMoney) return Variant(automation::Currency());
+      return Variant(0.0);
+    }
+  }
   bool number = storage == SQLITE_INTEGER || storage == SQLITE_FLOAT;
   switch (type.base) {
     case BaseType::Int:
