@@ -36,8 +36,14 @@ int Run(const std::vector<std::string>& args) {
   if (sServer.empty() && sDatabase.empty()) {
     std::printf("import source cleared\n");
   } else {
-    std::printf("import source set: server %s, database %s\n", sServer.c_str(),
-                sDatabase.c_str());
+    // Report what was stored: the names trimmed of blanks.
+    auto trim = [](const std::string& s) {
+      size_t first = s.find_first_not_of(' ');
+      return first == std::string::npos ? std::string()
+                                        : s.substr(first, s.find_last_not_of(' ') - first + 1);
+    };
+    std::printf("import source set: server %s, database %s\n", trim(sServer).c_str(),
+                trim(sDatabase).c_str());
   }
   return 0;
 }

@@ -4,7 +4,8 @@
 // GLIMPORT_SOURCE_LOGIN and GLIMPORT_SOURCE_PASSWORD (environment), with the family's fixed
 // values as defaults. The string stored in the profile carries the login but never the
 // password; WithSourcePassword adds it when the string is about to be used. No routine here
-// logs or prints anything.
+// logs or prints anything. A login or password holding ";" cannot be expressed in the string
+// and is not supported.
 #pragma once
 
 #include <string>

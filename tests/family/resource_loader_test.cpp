@@ -3,9 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "../support/gl_database.h"
 #include "family/resloader/resource_loader.h"
@@ -16,6 +16,38 @@ namespace {
 const std::string kResources = std::string(GLIMPORT_SOURCE_DIR) + "/resources";
 
 std::string Load(ResourceLoader& loader, std::string text) { return loader.LoadString(text); }
+
+// The string literals of a C++ source, skipping comments and character literals.
+std::vector<std::string> StringLiterals(const std::string& source) {
+  std::vector<std::string> literals;
+  size_t i = 0;
+  auto skipQuoted = [&](char quote, std::string* out) {
+    for (++i; i < source.size() && source[i] != quote; ++i) {
+      if (source[i] == '\\') ++i;
+      else if (out) *out += source[i];
+    }
+    ++i;
+  };
+  while (i < source.size()) {
+    if (source.compare(i, 2, "//") == 0) {
+      i = source.find('\n', i);
+      if (i == std::string::npos) break;
+    } else if (source.compare(i, 2, "/*") == 0) {
+      i = source.find("*/", i + 2);
+      if (i == std::string::npos) break;
+      i += 2;
+    } else if (source[i] == '\'') {
+      skipQuoted('\'', nullptr);
+    } else if (source[i] == '"') {
+      std::string literal;
+      skipQuoted('"', &literal);
+      literals.push_back(literal);
+    } else {
+      ++i;
+    }
+  }
+  return literals;
+}
 
 TEST(ResourceLoaderTest, TranslatesKnownTextsAndReturnsOthersUnchanged) {
   SetResourceDirectory(kResources);
@@ -61,7 +93,6 @@ TEST(ResourceLoaderTest, EnglishFileHoldsEveryChineseMessageOfTheSources) {
   ResourceLoader loader;
   loader.SetResFileBaseName("tzo");
   loader.SetLanguageID("ENG");
-  const std::regex literal("\"((?:[^\"\\\\]|\\\\.)*)\"");
   std::set<std::string> messages;
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(std::string(GLIMPORT_SOURCE_DIR) + "/src")) {
@@ -77,9 +108,7 @@ TEST(ResourceLoaderTest, EnglishFileHoldsEveryChineseMessageOfTheSources) {
     std::stringstream text;
     text << in.rdbuf();
     std::string source = text.str();
-    for (auto it = std::sregex_iterator(source.begin(), source.end(), literal);
-         it != std::sregex_iterator(); ++it) {
-      std::string value = (*it)[1].str();
+    for (const std::string& value : StringLiterals(source)) {
       bool wide = false;
       for (unsigned char c : value) wide = wide || c >= 0xE0;  // 3-byte UTF-8 (CJK)
       if (wide) messages.insert(value);
