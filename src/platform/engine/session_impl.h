@@ -1,0 +1,245 @@
+// The Session behind the public interface, shared by the files that implement it:
+//   session.cpp             batches: translation cache, binding, running statements, IF/WHILE;
+//   session_schema.cpp      CREATE/DROP TABLE, SELECT INTO (schema changes with metadata);
+//   session_variables.cpp   DECLARE, SET @v, SELECT @v = ..., evaluation of single values;
+//   session_procedures.cpp  CREATE PROCEDURE and calls of T-SQL and C++ procedures;
+//   session_errors.cpp      SQLite errors that need the connection to be told apart.
+// Control flow is interpreted here; every data statement runs as one prepared SQLite statement
+// kept with the batch's translation, so a batch text that comes again costs a hash lookup, the
+// bindings and the SQLite steps. Internal to the engine.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/ast.h"
+#include "platform/engine/database_impl.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/errors.h"
+#include "platform/engine/generator.h"
+
+namespace engine {
+
+// Batch texts whose translations a session keeps; the oldest goes first.
+inline constexpr size_t kMaxCachedBatches = 512;
+
+// One generated SQLite statement, prepared on first use.
+struct Prepared {
+  uint64_t version = 0;             // catalog version it was generated for
+  std::string sql;
+  std::vector<int> params;
+  sqlite3_stmt* stmt = nullptr;
+  bool columnsKnown = false;
+  std::vector<SqlType> inferredTypes;  // from the query, for columns SQLite cannot type
+  std::vector<SqlType> columnTypes;
+  std::vector<Column> columns;
+  // INSERT: identity rules.
+  std::string identityTable;        // physical name when the table has an identity column
+  std::string identityUserName;
+  std::string identitySchema;
+  bool identityIsRowid = false;
+  bool explicitIdentity = false;
+
+  Prepared() = default;
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
+  ~Prepared() { sqlite3_finalize(stmt); }
+};
+
+struct Program {
+  Batch batch;
+  std::unordered_map<const Stmt*, std::unique_ptr<Prepared>> prepared;
+};
+
+class SessionImpl;
+
+// What a C++ procedure sees of the calling session.
+class ProcedureContextImpl final : public ProcedureContext {
+ public:
+  ProcedureContextImpl(SessionImpl& session, std::vector<Param>& params, Result& result)
+      : session_(session), params_(params), result_(result) {}
+  std::vector<Param>& Params() override { return params_; }
+  Param* Find(std::string_view name, size_t position) override;
+  Result Execute(std::string_view batch, std::vector<Param>& params) override;
+  void AddResultSet(ResultSet resultSet) override { result_.resultSets.push_back(std::move(resultSet)); }
+  void SetReturnValue(Variant value) override { result_.returnValue = std::move(value); }
+
+ private:
+  SessionImpl& session_;
+  std::vector<Param>& params_;
+  Result& result_;
+};
+
+class SessionImpl final : public Session {
+ public:
+  explicit SessionImpl(std::shared_ptr<DatabaseImpl> database)
+      : database_(std::move(database)), db_(database_->Handle()),
+        sessionId_(database_->NewSessionId()), generator_(database_->GetCatalog(), sessionId_) {}
+
+  ~SessionImpl() override {
+    cache_.clear();
+    lru_.clear();
+    for (const std::string& physical : tempTables_) {
+      std::string sql = "DROP TABLE IF EXISTS temp.";
+      AppendQuoted(sql, physical);
+      sql += "; DELETE FROM temp.\"__identity\" WHERE tbl = ";
+      AppendStringLiteral(sql, physical);
+      sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    if (!tempTables_.empty()) database_->GetCatalog().Invalidate();
+  }
+
+  Result Execute(std::string_view batch, std::vector<Param>& params) override {
+    database_->GetCatalog().Refresh();
+    std::shared_ptr<Program> program = Lookup(batch);
+    Result result;
+    std::vector<Variant> variables(static_cast<size_t>(program->batch.variableCount), Variant::Null());
+    std::vector<SqlType> types(variables.size());
+    State state{params, result, variables, types, program->batch.parameterCount};
+    for (const StmtPtr& stmt : program->batch.statements) {
+      Run(*program, *stmt, state);
+      if (state.returned) break;
+    }
+    if (state.error) throw *state.error;
+    return result;
+  }
+
+  Result ExecuteProcedure(std::string_view name, std::vector<Param>& params) override {
+    database_->GetCatalog().Refresh();
+    Result result;
+    CallProcedure(name, params, result);
+    return result;
+  }
+
+  Database& GetDatabase() override { return *database_; }
+
+ private:
+  struct State {
+    std::vector<Param>& params;
+    Result& result;
+    std::vector<Variant>& variables;
+    std::vector<SqlType>& variableTypes;
+    int parameterCount = 0;
+    bool returned = false;
+    std::optional<Error> error;  // first statement-level error; raised when the batch ends
+
+    State Nested(Result& other) const { return State{params, other, variables, variableTypes, parameterCount}; }
+  };
+
+  // Errors after which SQL Server goes on with the next statement of the batch.
+  static bool EndsOnlyTheStatement(int native);
+
+  std::shared_ptr<Program> Lookup(std::string_view batch);
+
+  // As TranslateSqliteError; a duplicate in a unique index made by CREATE INDEX is 2601, a
+  // duplicate primary key or UNIQUE constraint 2627.
+  Error SqliteError(int rc, const std::string& message);
+
+  void PrepareSql(Prepared& p);
+
+  // The prepared statement of `stmt`, generated again when the schema changed since.
+  template <typename Generate>
+  Prepared& Compiled(Program& program, const Stmt& stmt, Generate generate) {
+    std::unique_ptr<Prepared>& slot = program.prepared[&stmt];
+    uint64_t version = database_->GetCatalog().Version();
+    if (!slot || slot->version != version) {
+      generator_.SetMarkers(program.batch.parameterCount, program.batch.variableCount);
+      auto fresh = std::make_unique<Prepared>();
+      SqlText text = generate(*fresh);
+      fresh->sql = std::move(text.sql);
+      fresh->params = std::move(text.params);
+      PrepareSql(*fresh);
+      fresh->version = database_->GetCatalog().Version();
+      slot = std::move(fresh);
+    }
+    return *slot;
+  }
+
+  void Bind(Prepared& p, const State& state);
+
+  Variant SessionValue(int k) const;
+
+  void DescribeColumns(Prepared& p);
+
+  // Runs a prepared statement to its end; rows go to a new result set when it returns any.
+  void RunPrepared(Prepared& p, State& state, bool countRows);
+
+  static void FillUnknownColumnTypes(ResultSet& rows);
+
+  // @@IDENTITY after an insert into a table with an identity column.
+  void RememberIdentity(const Prepared& p);
+
+  int64_t Evaluate(Program& program, const Stmt& owner, const Expr& condition, State& state);
+
+  // Runs engine-made statements as one unit (a savepoint), then forgets cached schema.
+  template <typename Body>
+  void SchemaChange(Body body) {
+    database_->Exec("SAVEPOINT \"__ddl\"");
+    try {
+      body();
+      database_->Exec("RELEASE \"__ddl\"");
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK TO \"__ddl\"; RELEASE \"__ddl\"", nullptr, nullptr, nullptr);
+      database_->GetCatalog().Invalidate();
+      throw;
+    }
+    database_->GetCatalog().Invalidate();
+  }
+
+  void Run(Program& program, const Stmt& stmt, State& state);
+
+  void RunStatement(Program& program, const Stmt& stmt, State& state);
+
+  // The value of an expression (EXEC arguments, SET @v, DECLARE @v = ...).
+  Variant EvaluateValue(Program& program, const Expr& expr, State& state);
+
+  // A value assigned to a variable takes the variable's declared type.
+  static Variant ConvertTo(const Variant& value, const SqlType& type);
+
+  void Assign(State& state, int slot, const Variant& value);
+
+  // SELECT @a = x, @b = y FROM ...: the variables take the values of the last row; no row
+  // leaves them unchanged.
+  void SelectAssign(Program& program, const SelectStmt& select, State& state);
+
+  void CreateTable(const CreateTableStmt& create);
+
+  void Drop(const DropStmt& drop);
+
+  void SelectInto(const SelectStmt& select, State& state);
+
+  void CreateProcedure(const CreateProcedureStmt& create);
+
+  // The parsed definition of a procedure created by CREATE PROCEDURE, or nullptr.
+  std::shared_ptr<Program> StoredProcedure(std::string_view name);
+
+  static Param* FindArgument(std::vector<Param>& params, std::string_view name, size_t position);
+
+  void RunStoredProcedure(Program& program, std::vector<Param>& params, Result& result);
+
+  void CallProcedure(std::string_view name, std::vector<Param>& params, Result& result);
+
+  friend class ProcedureContextImpl;
+
+  std::shared_ptr<DatabaseImpl> database_;
+  sqlite3* db_;
+  int sessionId_;
+  Generator generator_;
+  std::unordered_map<std::string, std::shared_ptr<Program>> cache_;
+  std::list<std::string> lru_;
+  std::string identityInsert_;          // physical name (lower case) with IDENTITY_INSERT ON
+  Variant lastIdentity_ = Variant::Null();  // @@IDENTITY
+  int32_t rowCount_ = 0;                // @@ROWCOUNT
+  std::vector<std::string> tempTables_;  // physical names of this session's # tables
+  // CREATE PROCEDURE definitions parsed by this session: lower-case name -> (text, program).
+  std::unordered_map<std::string, std::pair<std::string, std::shared_ptr<Program>>> procedures_;
+};
+
+}  // namespace engine

@@ -1,0 +1,140 @@
+#include "platform/engine/session_impl.h"
+
+#include <sqlite3.h>
+
+#include "platform/automation/error.h"
+#include "platform/engine/parser.h"
+#include "platform/engine/procedures.h"
+#include "platform/engine/tokenizer.h"
+#include "platform/engine/values.h"
+
+namespace engine {
+
+void SessionImpl::CreateProcedure(const CreateProcedureStmt& create) {
+  if (StoredProcedure(create.name) || FindProcedure(create.name) || generator_.FindTable(create.name)) {
+    throw MakeError(2714, "There is already an object named '" + create.name + "' in the database.");
+  }
+  std::string sql = "INSERT INTO main.\"__procedures_sql\" (name, definition) VALUES (";
+  AppendStringLiteral(sql, create.name);
+  sql += ", ";
+  AppendStringLiteral(sql, create.text);
+  sql += ")";
+  database_->Exec(sql);
+}
+
+// The parsed definition of a procedure created by CREATE PROCEDURE, or nullptr.
+std::shared_ptr<Program> SessionImpl::StoredProcedure(std::string_view name) {
+  std::string bare(name);
+  size_t dot = bare.rfind('.');
+  if (dot != std::string::npos) bare = bare.substr(dot + 1);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT definition FROM main.\"__procedures_sql\" WHERE name = ?1 COLLATE NOCASE", -1,
+                         &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  sqlite3_bind_text(stmt, 1, bare.c_str(), -1, SQLITE_TRANSIENT);
+  std::string definition;
+  bool found = sqlite3_step(stmt) == SQLITE_ROW;
+  if (found) definition = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  sqlite3_finalize(stmt);
+  if (!found) return nullptr;
+  auto& cached = procedures_[ToLowerAscii(bare)];
+  if (!cached.second || cached.first != definition) {
+    auto program = std::make_shared<Program>();
+    program->batch = ParseBatch(definition);
+    cached = {definition, program};
+  }
+  return cached.second;
+}
+
+Param* SessionImpl::FindArgument(std::vector<Param>& params, std::string_view name, size_t position) {
+  for (Param& param : params) {
+    std::string_view own = param.name;
+    if (!own.empty() && own.front() == '@') own.remove_prefix(1);
+    if (!own.empty() && EqualsIgnoreCase(own, name)) return &param;
+  }
+  size_t index = 0;
+  for (Param& param : params) {
+    if (param.direction == Direction::ReturnValue) continue;
+    if (index == position) return param.name.empty() ? &param : nullptr;
+    ++index;
+  }
+  return nullptr;
+}
+
+void SessionImpl::RunStoredProcedure(Program& program, std::vector<Param>& params, Result& result) {
+  const auto& definition = static_cast<const CreateProcedureStmt&>(*program.batch.statements.at(0));
+  std::vector<Variant> variables(static_cast<size_t>(program.batch.variableCount), Variant::Null());
+  std::vector<SqlType> types(variables.size());
+  std::vector<Param> none;
+  State state{none, result, variables, types, program.batch.parameterCount};
+  std::vector<Param*> arguments;
+  for (size_t i = 0; i < definition.params.size(); ++i) {
+    const ProcedureParam& declared = definition.params[i];
+    types[static_cast<size_t>(declared.slot)] = declared.type;
+    Param* argument = FindArgument(params, declared.name, i);
+    arguments.push_back(argument);
+    if (argument && argument->direction != Direction::Output) {
+      Assign(state, declared.slot, argument->value);
+    } else if (declared.defaultValue) {
+      Assign(state, declared.slot, EvaluateValue(program, *declared.defaultValue, state));
+    } else if (!argument) {
+      throw MakeError(201, "Procedure or function '" + definition.name + "' expects parameter '@" + declared.name +
+                               "', which was not supplied.");
+    }
+  }
+  result.returnValue = Variant(static_cast<int32_t>(0));
+  for (const StmtPtr& stmt : definition.body) {
+    Run(program, *stmt, state);
+    if (state.returned) break;
+  }
+  for (size_t i = 0; i < definition.params.size(); ++i) {
+    if (arguments[i] && definition.params[i].output && arguments[i]->direction != Direction::Input) {
+      arguments[i]->value = variables[static_cast<size_t>(definition.params[i].slot)];
+    }
+  }
+  for (Param& param : params) {
+    if (param.direction == Direction::ReturnValue) param.value = result.returnValue;
+  }
+  if (state.error) throw *state.error;
+}
+
+void SessionImpl::CallProcedure(std::string_view name, std::vector<Param>& params, Result& result) {
+  if (auto program = StoredProcedure(name)) {
+    RunStoredProcedure(*program, params, result);
+    return;
+  }
+  const Procedure* procedure = FindProcedure(name);
+  if (!procedure) {
+    throw MakeError(2812, "Could not find stored procedure '" + std::string(name) + "'.");
+  }
+  ProcedureContextImpl context(*this, params, result);
+  (*procedure)(context);
+  for (Param& param : params) {
+    if (param.direction == Direction::ReturnValue) param.value = result.returnValue;
+  }
+}
+
+Param* ProcedureContextImpl::Find(std::string_view name, size_t position) {
+  std::string_view bare = name;
+  if (!bare.empty() && bare.front() == '@') bare.remove_prefix(1);
+  for (Param& param : params_) {
+    std::string_view own = param.name;
+    if (!own.empty() && own.front() == '@') own.remove_prefix(1);
+    if (!own.empty() && EqualsIgnoreCase(own, bare)) return &param;
+  }
+  size_t index = 0;
+  for (Param& param : params_) {
+    if (param.direction == Direction::ReturnValue) continue;
+    if (param.name.empty() && index == position) return &param;
+    if (param.name.empty()) ++index;
+  }
+  return nullptr;
+}
+
+Result ProcedureContextImpl::Execute(std::string_view batch, std::vector<Param>& params) {
+  return session_.Execute(batch, params);
+}
+
+}  // namespace engine
