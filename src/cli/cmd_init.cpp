@@ -14,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "interfaces/ado.h"
+#include "platform/automation/error.h"
 #include "platform/engine/engine.h"
 
 namespace glimport {
@@ -109,7 +110,12 @@ int Run(const std::vector<std::string>& args) {
   std::ostringstream script;
   script << in.rdbuf();
 
-  engine::CreateCatalog(target);
+  try {
+    engine::CreateCatalog(target);
+  } catch (const engine::Error& e) {
+    // Reported like every other database error: the provider's number, source and message.
+    automation::Raise(ado::kErrorsInCommand, ado::kProviderSource, e.what());
+  }
   try {
     ado::ConnectionPtr pConnection = ado::Connection::Create();
     pConnection->CursorLocation = ado::adUseClient;

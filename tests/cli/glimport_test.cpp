@@ -71,7 +71,10 @@ TEST_F(GlimportTest, NewLedgerPointedAtASourceByItsAdministrator) {
   Result init = RunGlimport("init " + gl_);
   ASSERT_EQ(init.status, 0) << init.out;
   EXPECT_TRUE(Contains(init.out, "created GL database gl")) << init.out;
-  EXPECT_NE(RunGlimport("init " + gl_).status, 0) << "a second init must not overwrite the ledger";
+  Result again = RunGlimport("init " + gl_);
+  EXPECT_EQ(again.status, 1) << "a second init must not overwrite the ledger";
+  EXPECT_TRUE(Contains(again.out, "already exists")) << again.out;
+  EXPECT_TRUE(Contains(again.out, "source: ")) << again.out;
 
   testsupport::CreateEmptyDatabase(dir_.Path(), "psi");
 
