@@ -1025,37 +1025,33 @@ SqlText Generator::Update(const UpdateStmt& stmt) {
     }
     return Finish(std::move(out));
   }
-  // The target is one of the FROM sources: each target row takes its values from its own row
-  // of the FROM result, and only rows that appear there change.
+  // The target is one of the FROM sources. The FROM result is computed once (with the target
+  // row's rowid and the new values) and joined back to the target by rowid, so each target
+  // row takes the values of its own row of the FROM result, and only rows that appear there
+  // change.
   std::string name;
   AppendQuoted(name, source->alias.empty() ? source->name : source->alias);
+  std::string cte = "WITH \"__u\" AS MATERIALIZED (SELECT " + name + ".rowid AS \"__rid\"";
+  for (size_t i = 0; i < stmt.assignments.size(); ++i) {
+    cte += ", ";
+    GenWriteValue(*stmt.assignments[i].value, columns[i]->type, cte);
+    cte += " AS \"__v" + std::to_string(i) + "\"";
+  }
+  cte += " FROM ";
+  GenFrom(stmt.from, cte);
+  if (stmt.where) {
+    cte += " WHERE ";
+    GenExpr(*stmt.where, cte);
+  }
+  cte += ") ";
+  out.insert(0, cte);
   out += " AS \"__t\" SET ";
-  if (columns.size() > 1) out += '(';
   for (size_t i = 0; i < columns.size(); ++i) {
     if (i) out += ", ";
     AppendQuoted(out, columns[i]->name);
+    out += " = \"__u\".\"__v" + std::to_string(i) + "\"";
   }
-  if (columns.size() > 1) out += ')';
-  out += " = (SELECT ";
-  for (size_t i = 0; i < stmt.assignments.size(); ++i) {
-    if (i) out += ", ";
-    GenWriteValue(*stmt.assignments[i].value, columns[i]->type, out);
-  }
-  out += " FROM ";
-  GenFrom(stmt.from, out);
-  out += " WHERE " + name + ".rowid = \"__t\".rowid";
-  if (stmt.where) {
-    out += " AND (";
-    GenExpr(*stmt.where, out);
-    out += ')';
-  }
-  out += " LIMIT 1) WHERE \"__t\".rowid IN (SELECT " + name + ".rowid FROM ";
-  GenFrom(stmt.from, out);
-  if (stmt.where) {
-    out += " WHERE ";
-    GenExpr(*stmt.where, out);
-  }
-  out += ')';
+  out += " FROM \"__u\" WHERE \"__u\".\"__rid\" = \"__t\".rowid";
   return Finish(std::move(out));
 }
 
