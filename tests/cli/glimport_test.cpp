@@ -167,6 +167,7 @@ TEST_F(GlimportTest, ErrorsPrintNumberSourceAndDescription) {
   Result probe = RunGlimport("set-connect " + gl_ + " --source-server " + server_ +
                      " --source-database nosuchdb");
   EXPECT_EQ(probe.status, 1) << probe.out;
+  EXPECT_FALSE(Contains(probe.out, "plumtreewaltz")) << "the source password is never shown";
   EXPECT_TRUE(Contains(RunGlimport("has-connect " + gl_).out, "connected: no"));
 
   Result duplicate = RunGlimport("has-connect --dsn 'UserID=1;userid=2'");
