@@ -147,6 +147,19 @@ SqlText Generator::Finish(std::string sql) {
   return text;
 }
 
+// Restores the scope when a statement's generation ends, also by an error.
+class Generator::ScopeGuard {
+ public:
+  explicit ScopeGuard(std::vector<Source>& scope) : scope_(scope), mark_(scope.size()) {}
+  ~ScopeGuard() { scope_.resize(mark_); }
+  ScopeGuard(const ScopeGuard&) = delete;
+  ScopeGuard& operator=(const ScopeGuard&) = delete;
+
+ private:
+  std::vector<Source>& scope_;
+  size_t mark_;
+};
+
 SqlText Generator::Select(const Query& query) {
   Begin();
   std::string out;
@@ -209,6 +222,8 @@ void Generator::GenQuery(const Query& query, std::string& out) {
 
 void Generator::GenSpec(const QuerySpec& spec, const std::vector<OrderItem>* orderBy, std::string& out,
                         const std::vector<SqlType>* writeTypes) {
+  size_t scopeMark = scope_.size();
+  for (const TableRefPtr& ref : spec.from) CollectSources(*ref, scope_);
   out += "SELECT ";
   if (spec.distinct) out += "DISTINCT ";
   for (size_t i = 0; i < spec.items.size(); ++i) {
@@ -266,6 +281,7 @@ void Generator::GenSpec(const QuerySpec& spec, const std::vector<OrderItem>* ord
     out += " LIMIT ";
     GenExpr(*spec.top, out);
   }
+  scope_.resize(scopeMark);
 }
 
 void Generator::GenFrom(const std::vector<TableRefPtr>& from, std::string& out) {
@@ -418,6 +434,16 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
       const Expr& b = *e.args[1];
       if (op == "+") {
         ValueKind ka = KindOf(a), kb = KindOf(b);
+        if (ka == ValueKind::Unknown || kb == ValueKind::Unknown) {
+          // Column types from the FROM sources in scope settle most cases at translation time.
+          auto kindIn = [&](const Expr& x, ValueKind known) {
+            if (known != ValueKind::Unknown) return known;
+            SqlType t = TypeIn(x, scope_);
+            return t.IsText() ? ValueKind::Text : t.IsNumber() ? ValueKind::Number : ValueKind::Unknown;
+          };
+          ka = kindIn(a, ka);
+          kb = kindIn(b, kb);
+        }
         if (ka == ValueKind::Text && kb == ValueKind::Text) {
           out += '(';
           GenExpr(a, out);
@@ -991,6 +1017,8 @@ const TableRef* Generator::FindTarget(const std::vector<TableRefPtr>& from, std:
 
 SqlText Generator::Update(const UpdateStmt& stmt) {
   Begin();
+  ScopeGuard guard(scope_);
+  for (const TableRefPtr& ref : stmt.from) CollectSources(*ref, scope_);
   const TableRef* source = stmt.from.empty() ? nullptr : FindTarget(stmt.from, stmt.target);
   if (source && source->kind != TableRef::Kind::Table) {
     throw MakeError(4421, "Derived table '" + stmt.target + "' is not updatable.");
@@ -998,6 +1026,12 @@ SqlText Generator::Update(const UpdateStmt& stmt) {
   std::string table = source ? source->name : stmt.target;
   auto info = RequireTable(table);
   if (info->view) throw MakeError(4405, "View '" + table + "' is not updatable.");
+  if (!source) {
+    Source target;
+    target.name = stmt.target;
+    for (const ColumnInfo& column : info->columns) target.columns.emplace_back(column.name, column.type);
+    scope_.push_back(std::move(target));
+  }
   std::vector<const ColumnInfo*> columns;
   for (const Assignment& a : stmt.assignments) {
     int index = info->Find(a.column);
@@ -1057,6 +1091,8 @@ SqlText Generator::Update(const UpdateStmt& stmt) {
 
 SqlText Generator::Delete(const DeleteStmt& stmt) {
   Begin();
+  ScopeGuard guard(scope_);
+  for (const TableRefPtr& ref : stmt.from) CollectSources(*ref, scope_);
   const TableRef* source = stmt.from.empty() ? nullptr : FindTarget(stmt.from, stmt.target);
   std::string table = source ? source->name : stmt.target;
   if (source && source->kind != TableRef::Kind::Table) {
@@ -1237,14 +1273,7 @@ void Generator::CollectSources(const TableRef& ref, std::vector<Source>& sources
     case TableRef::Kind::Derived: {
       Source source;
       source.name = ref.alias;
-      std::vector<SqlType> types = ResultTypes(*ref.derived);
-      const QuerySpec& spec = ref.derived->First();
-      for (size_t i = 0; i < types.size() && i < spec.items.size(); ++i) {
-        const SelectItem& item = spec.items[i];
-        std::string name = !item.alias.empty() ? item.alias
-                           : item.expr->kind == ExprKind::Column ? item.expr->text : std::string();
-        source.columns.emplace_back(name, types[i]);
-      }
+      source.columns = ResultColumns(*ref.derived);
       sources.push_back(std::move(source));
       return;
     }
@@ -1254,7 +1283,8 @@ void Generator::CollectSources(const TableRef& ref, std::vector<Source>& sources
 SqlType Generator::TypeIn(const Expr& e, const std::vector<Source>& sources) {
   switch (e.kind) {
     case ExprKind::Column:
-      for (const Source& source : sources) {
+      for (auto it = sources.rbegin(); it != sources.rend(); ++it) {
+        const Source& source = *it;
         if (!e.qualifier.empty() && !EqualsIgnoreCase(source.name, e.qualifier)) continue;
         for (const auto& column : source.columns) {
           if (EqualsIgnoreCase(column.first, e.text)) return column.second;
@@ -1279,6 +1309,7 @@ SqlType Generator::TypeIn(const Expr& e, const std::vector<Source>& sources) {
         SqlType best;
         for (const ExprPtr& arg : e.args) {
           SqlType t = TypeIn(*arg, sources);
+          if (t.base == BaseType::Unknown && arg->kind != ExprKind::Null) return SqlType{};
           if (best.base == BaseType::Unknown || Rank(t) > Rank(best)) best = t;
         }
         return best;
@@ -1306,15 +1337,18 @@ SqlType Generator::TypeIn(const Expr& e, const std::vector<Source>& sources) {
     case ExprKind::Case: {
       // The result takes the type of highest precedence among the branches (numbers above
       // texts), as SQL Server's CASE does.
+      // A branch of unknown type leaves the result unknown.
       SqlType best;
+      bool unknown = false;
       auto consider = [&](const Expr& branch) {
+        if (branch.kind == ExprKind::Null) return;
         SqlType t = TypeIn(branch, sources);
-        if (t.base == BaseType::Unknown) return;
-        if (best.base == BaseType::Unknown || Rank(t) > Rank(best)) best = t;
+        if (t.base == BaseType::Unknown) unknown = true;
+        else if (best.base == BaseType::Unknown || Rank(t) > Rank(best)) best = t;
       };
       for (size_t i = 2; i < e.args.size(); i += 2) consider(*e.args[i]);
       if (e.elseExpr) consider(*e.elseExpr);
-      return best;
+      return unknown ? SqlType{} : best;
     }
     case ExprKind::Subquery: {
       std::vector<SqlType> types = ResultTypes(*e.query);
@@ -1326,15 +1360,29 @@ SqlType Generator::TypeIn(const Expr& e, const std::vector<Source>& sources) {
 }
 
 std::vector<SqlType> Generator::ResultTypes(const Query& query) {
-  const QuerySpec& spec = query.First();
   std::vector<SqlType> types;
-  for (const SelectItem& item : spec.items) {
-    if (item.expr->kind == ExprKind::Star) return {};
-  }
+  for (auto& column : ResultColumns(query)) types.push_back(column.second);
+  return types;
+}
+
+std::vector<std::pair<std::string, SqlType>> Generator::ResultColumns(const Query& query) {
+  const QuerySpec& spec = query.First();
   std::vector<Source> sources;
   for (const TableRefPtr& ref : spec.from) CollectSources(*ref, sources);
-  for (const SelectItem& item : spec.items) types.push_back(TypeIn(*item.expr, sources));
-  return types;
+  std::vector<std::pair<std::string, SqlType>> columns;
+  for (const SelectItem& item : spec.items) {
+    const Expr& e = *item.expr;
+    if (e.kind == ExprKind::Star) {
+      for (const Source& source : sources) {
+        if (!e.qualifier.empty() && !EqualsIgnoreCase(source.name, e.qualifier)) continue;
+        columns.insert(columns.end(), source.columns.begin(), source.columns.end());
+      }
+      continue;
+    }
+    std::string name = !item.alias.empty() ? item.alias : e.kind == ExprKind::Column ? e.text : std::string();
+    columns.emplace_back(std::move(name), TypeIn(e, sources));
+  }
+  return columns;
 }
 
 }  // namespace engine

@@ -73,11 +73,16 @@ class Generator {
   // The type SQL Server gives an expression where it is evident from the expression alone.
   static SqlType InferType(const Expr& expr);
   // The types of a query's result columns as far as they can be told from the tables and
-  // expressions (Unknown elsewhere); empty when the select list holds a `*`.
+  // expressions (Unknown elsewhere).
   std::vector<SqlType> ResultTypes(const Query& query);
+  // The same with the columns' names; `*` and `t.*` expand to the columns of their sources.
+  std::vector<std::pair<std::string, SqlType>> ResultColumns(const Query& query);
 
  private:
-  void Begin() { params_.clear(); }
+  void Begin() {
+    params_.clear();
+    scope_.clear();
+  }
   SqlText Finish(std::string sql);
 
   void GenQuery(const Query& query, std::string& out);
@@ -96,6 +101,7 @@ class Generator {
     std::string name;                        // alias, or table name
     std::vector<std::pair<std::string, SqlType>> columns;
   };
+  class ScopeGuard;
   void CollectSources(const TableRef& ref, std::vector<Source>& sources);
   SqlType TypeIn(const Expr& expr, const std::vector<Source>& sources);
   // UPDATE/DELETE ... FROM: the FROM source that the target names, or nullptr.
@@ -105,6 +111,7 @@ class Generator {
   int sessionId_;
   std::vector<int> params_;
   const QuerySpec* aliasSpec_ = nullptr;
+  std::vector<Source> scope_;  // sources of the queries being generated, innermost last
   int parameterCount_ = 0;
   int variableCount_ = 0;  // its first item is named "__v" (scalar subqueries)
 };

@@ -186,7 +186,7 @@ void SessionImpl::SelectInto(const SelectStmt& select, State& state) {
   shape.sql = query.sql;
   PrepareSql(shape);
   int count = sqlite3_column_count(shape.stmt);
-  bool itemsMatch = static_cast<size_t>(count) == first.items.size();
+  std::vector<SqlType> inferred = generator_.ResultTypes(*select.query);
   std::string table = generator_.TableSql(target);
   std::string create = "CREATE TABLE " + table + " (";
   for (int i = 0; i < count; ++i) {
@@ -195,8 +195,8 @@ void SessionImpl::SelectInto(const SelectStmt& select, State& state) {
     column.name = name ? name : "";
     const char* declared = sqlite3_column_decltype(shape.stmt, i);
     if (declared) column.type = ParseDeclaredType(declared);
-    if (column.type.base == BaseType::Unknown && itemsMatch) {
-      column.type = Generator::InferType(*first.items[static_cast<size_t>(i)].expr);
+    if (column.type.base == BaseType::Unknown && static_cast<size_t>(i) < inferred.size()) {
+      column.type = inferred[static_cast<size_t>(i)];
     }
     if (column.type.base == BaseType::RowVersion) column.type.base = BaseType::Binary, column.type.length = 8;
     // A column copied from a table keeps its NOT NULL.
