@@ -7,8 +7,10 @@
 
 namespace {
 
+using automation::Variant;
 using testsupport::ImportFixture;
 using testsupport::ScopedFakeExporter;
+using testsupport::Version;
 
 class RecordLoopTest : public ::testing::Test {
  protected:
@@ -45,6 +47,36 @@ TEST_F(RecordLoopTest, DeletedRowStillAdvancesTheWatermark) {
   EXPECT_GT(db.Profile("ITOfMeasureUnit"), sFirst);
   EXPECT_EQ(db.CountGL("t_Recycle"), 1);
   EXPECT_EQ(db.CountGL("t_MeasureUnit"), 1);
+}
+
+TEST_F(RecordLoopTest, OuterRunKeepsItsYearAndPeriodAcrossAnOnDemandImport) {
+  ScopedFakeExporter exporter;
+  db.ExecGL("UPDATE t_RP_SystemProfile SET FValue = '2031' WHERE FKey = 'FAPCurYear'");
+  db.ExecGL("UPDATE t_RP_SystemProfile SET FValue = '7' WHERE FKey = 'FAPCurPeriod'");
+  db.ExecGL("INSERT INTO t_Item (FItemClassID, FExternID, FNumber, FName) "
+            "VALUES (48, 8, '31.001', 'Steel bar')");
+  // The supplier is only in the source: the invoice writer imports suppliers on demand, a
+  // nested run with the ledger's own year and period (2026, 1).
+  db.ExecSource("INSERT INTO ps_Supplier (FItemID, FFullNumber, FName, FLevel, FDetail) "
+                "VALUES (7, '21', 'O''Neill Steel Works', 0, 1)");
+  exporter->Serve(111,
+                  {"FInterID", "FBillNo", "FDate", "FSupplyID", "FTranType", "FGLInterID",
+                   "FNote", "FCurrencyID", "FItemID", "FQty", "FPrice", "FAmount", "FTaxRate",
+                   "FTaxAmount", "FOperDate"},
+                  {{Variant(int32_t{1}), Variant("PI-1"), Variant("2026-07-05"),
+                    Variant(int32_t{7}), Variant(int32_t{0}), Variant::Null(), Variant::Null(),
+                    Variant(int32_t{1}), Variant(int32_t{8}), Variant(int32_t{2}), Variant(10.0),
+                    Variant(20.0), Variant(int32_t{13}), Variant(2.6), Version(0x40)}});
+
+  ASSERT_TRUE(db.Import(111));
+  EXPECT_EQ(exporter->DataTypesAsked(), (std::vector<int32_t>{111, 51}));
+  testsupport::Rows rows = db.QueryGL("SELECT FYear, FPeriod, FVendor FROM ICPurBill");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].ToLong(), 2031);
+  EXPECT_EQ(rows[0][1].ToLong(), 7);
+  EXPECT_EQ(rows[0][2].ToLong(),
+            db.ScalarGL("SELECT FItemID FROM t_Item WHERE FItemClassID = 47").ToLong());
+  EXPECT_EQ(db.Profile("ITOfPurchase"), "0x0000000000000040");
 }
 
 }  // namespace
