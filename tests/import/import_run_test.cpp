@@ -76,6 +76,18 @@ TEST_F(ImportRunTest, MissingWatermarkRowIsSentEmptyAndStaysUnsaved) {
   EXPECT_EQ(db.CountGL("t_Item"), 1);
 }
 
+TEST_F(ImportRunTest, NullWatermarkEndsTheRunBeforeTheExportCall) {
+  ScopedFakeExporter exporter;
+  db.ExecGL("UPDATE t_SystemProfile SET FValue = NULL WHERE FCategory = 'GL' AND FKey = 'ITOfSupply'");
+  try {
+    db.Import(51);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), automation::kInvalidUseOfNull);
+  }
+  EXPECT_TRUE(exporter->calls.empty());
+}
+
 TEST_F(ImportRunTest, EmptyRowsLeaveLedgerAndWatermarkUntouched) {
   ScopedFakeExporter exporter;
   db.SetProfile("ITOfSupply", "0x0000000000000009");
