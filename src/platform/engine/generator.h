@@ -1,4 +1,6 @@
-// Generator: turns the syntax tree into SQLite SQL.
+// Generator: turns the syntax tree into SQLite SQL. generator.cpp holds names and queries,
+// generator_expr.cpp expressions and functions, generator_dml.cpp INSERT/UPDATE/DELETE and
+// definitions, generator_types.cpp the types of expressions and result columns.
 //
 // Each `?` keeps its batch-wide number: the marker of batch parameter i is written ?<i+1>, so
 // the same bindings serve every statement of a batch. Tables are checked against the catalog
@@ -101,7 +103,18 @@ class Generator {
     std::string name;                        // alias, or table name
     std::vector<std::pair<std::string, SqlType>> columns;
   };
-  class ScopeGuard;
+  // Restores the scope when a statement's generation ends, also by an error.
+  class ScopeGuard {
+   public:
+    explicit ScopeGuard(std::vector<Source>& scope) : scope_(scope), mark_(scope.size()) {}
+    ~ScopeGuard() { scope_.resize(mark_); }
+    ScopeGuard(const ScopeGuard&) = delete;
+    ScopeGuard& operator=(const ScopeGuard&) = delete;
+
+   private:
+    std::vector<Source>& scope_;
+    size_t mark_;
+  };
   void CollectSources(const TableRef& ref, std::vector<Source>& sources);
   SqlType TypeIn(const Expr& expr, const std::vector<Source>& sources);
   // UPDATE/DELETE ... FROM: the FROM source that the target names, or nullptr.

@@ -1,0 +1,354 @@
+#include "platform/engine/generator.h"
+
+#include <cstdlib>
+
+#include "platform/engine/errors.h"
+#include "platform/engine/functions.h"
+#include "platform/engine/tokenizer.h"
+
+namespace engine {
+
+namespace {
+
+// Rounds a decimal literal to `scale` places at translation time.
+bool RoundLiteral(const std::string& text, int scale, std::string& out) {
+  char* end = nullptr;
+  double value = std::strtod(text.c_str(), &end);
+  if (!end || *end != '\0') return false;
+  // Literals are short; rounding through text keeps them exact.
+  size_t point = text.find('.');
+  if (point == std::string::npos || text.find_first_of("eE") != std::string::npos) {
+    out = text;
+    return true;
+  }
+  size_t decimals = text.size() - point - 1;
+  if (decimals <= static_cast<size_t>(scale)) {
+    out = text;
+    return true;
+  }
+  (void)value;
+  return false;  // let __dec round it
+}
+
+}  // namespace
+
+void Generator::GenWriteValue(const Expr& expr, const SqlType& type, std::string& out) {
+  if (expr.kind == ExprKind::Null) {
+    out += "NULL";
+    return;
+  }
+  if (type.IsExactNumeric()) {
+    std::string rounded;
+    size_t digits = expr.text.find_first_of(".eE");
+    if (digits == std::string::npos) digits = expr.text.size();
+    if (!expr.text.empty() && expr.text[0] == '-') --digits;
+    bool fits = static_cast<int>(digits) <= type.precision - type.scale;
+    if (fits && (expr.kind == ExprKind::Integer ||
+                 (expr.kind == ExprKind::Float && RoundLiteral(expr.text, type.scale, rounded)))) {
+      out += expr.kind == ExprKind::Integer ? expr.text : rounded;
+      return;
+    }
+    out += "__dec(";
+    GenExpr(expr, out);
+    out += ", ";
+    out += std::to_string(type.scale);
+    out += ", ";
+    out += std::to_string(type.precision);
+    out += ')';
+    return;
+  }
+  if (type.IsDateTime()) {
+    if (expr.kind == ExprKind::String) {
+      std::string canonical;
+      if (!CanonicalDateText(expr.text, canonical)) {
+        throw MakeError(241, "Conversion failed when converting date and/or time from character string.");
+      }
+      AppendStringLiteral(out, canonical);
+      return;
+    }
+    out += "__dt(";
+    GenExpr(expr, out);
+    out += ')';
+    return;
+  }
+  GenExpr(expr, out);
+}
+
+// ---- data changes ----
+
+SqlText Generator::Insert(const InsertStmt& stmt, bool& explicitIdentity) {
+  Begin();
+  explicitIdentity = false;
+  auto info = RequireTable(stmt.table);
+  std::string out = "INSERT INTO ";
+  out += TableSql(IsTempName(stmt.table) ? stmt.table : info->physical);
+  if (stmt.defaultValues) {
+    out += " DEFAULT VALUES";
+    return Finish(std::move(out));
+  }
+  std::vector<int> columns;
+  if (stmt.columns.empty()) {
+    for (size_t i = 0; i < info->columns.size(); ++i) {
+      if (!info->columns[i].identity && !info->columns[i].rowversion) columns.push_back(static_cast<int>(i));
+    }
+  } else {
+    for (const std::string& name : stmt.columns) {
+      int index = info->Find(name);
+      if (index < 0) throw InvalidColumn(name);
+      if (info->columns[static_cast<size_t>(index)].identity) explicitIdentity = true;
+      if (info->columns[static_cast<size_t>(index)].rowversion) {
+        throw MakeError(273, "Cannot insert an explicit value into a timestamp column. Use INSERT with a column list "
+                             "to exclude the timestamp column, or insert a DEFAULT into the timestamp column.");
+      }
+      columns.push_back(index);
+    }
+  }
+  std::vector<SqlType> types;
+  out += " (";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i) out += ", ";
+    const ColumnInfo& column = info->columns[static_cast<size_t>(columns[i])];
+    AppendQuoted(out, column.name);
+    types.push_back(column.type);
+  }
+  out += ") ";
+  if (!stmt.values.empty()) {
+    out += "VALUES ";
+    for (size_t r = 0; r < stmt.values.size(); ++r) {
+      const auto& row = stmt.values[r];
+      if (row.size() != columns.size()) {
+        throw MakeError(row.size() > columns.size() ? 110 : 109,
+                        row.size() > columns.size()
+                            ? "There are fewer columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement."
+                            : "There are more columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement.");
+      }
+      if (r) out += ", ";
+      out += '(';
+      for (size_t i = 0; i < row.size(); ++i) {
+        if (i) out += ", ";
+        GenWriteValue(*row[i], types[i], out);
+      }
+      out += ')';
+    }
+    return Finish(std::move(out));
+  }
+  const Query& query = *stmt.query;
+  bool plainSpec = query.spec != nullptr;
+  if (plainSpec) {
+    for (const SelectItem& item : query.spec->items) {
+      if (item.expr->kind == ExprKind::Star) plainSpec = false;
+    }
+    if (plainSpec && query.spec->items.size() != columns.size()) {
+      throw MakeError(120, "The select list for the INSERT statement contains " +
+                               std::string(query.spec->items.size() < columns.size() ? "fewer" : "more") +
+                               " items than the insert list. The number of SELECT values must match the number of INSERT columns.");
+    }
+  }
+  if (plainSpec) {
+    GenSpec(*query.spec, &query.orderBy, out, &types);
+  } else {
+    GenQuery(query, out);
+  }
+  return Finish(std::move(out));
+}
+
+const TableRef* Generator::FindTarget(const std::vector<TableRefPtr>& from, std::string_view target) const {
+  std::vector<const TableRef*> tables;
+  std::vector<const TableRef*> stack;
+  for (const auto& ref : from) stack.push_back(ref.get());
+  while (!stack.empty()) {
+    const TableRef* ref = stack.back();
+    stack.pop_back();
+    if (ref->kind == TableRef::Kind::Join) {
+      stack.push_back(ref->right.get());
+      stack.push_back(ref->left.get());
+    } else {
+      tables.push_back(ref);
+    }
+  }
+  for (const TableRef* ref : tables) {
+    if (!ref->alias.empty() && EqualsIgnoreCase(ref->alias, target)) return ref;
+  }
+  const TableRef* found = nullptr;
+  int count = 0;
+  for (const TableRef* ref : tables) {
+    if (ref->kind == TableRef::Kind::Table && EqualsIgnoreCase(ref->name, target)) {
+      found = ref;
+      ++count;
+    }
+  }
+  return count == 1 ? found : nullptr;
+}
+
+SqlText Generator::Update(const UpdateStmt& stmt) {
+  Begin();
+  ScopeGuard guard(scope_);
+  for (const TableRefPtr& ref : stmt.from) CollectSources(*ref, scope_);
+  const TableRef* source = stmt.from.empty() ? nullptr : FindTarget(stmt.from, stmt.target);
+  if (source && source->kind != TableRef::Kind::Table) {
+    throw MakeError(4421, "Derived table '" + stmt.target + "' is not updatable.");
+  }
+  std::string table = source ? source->name : stmt.target;
+  auto info = RequireTable(table);
+  if (info->view) throw MakeError(4405, "View '" + table + "' is not updatable.");
+  if (!source) {
+    Source target;
+    target.name = stmt.target;
+    for (const ColumnInfo& column : info->columns) target.columns.emplace_back(column.name, column.type);
+    scope_.push_back(std::move(target));
+  }
+  std::vector<const ColumnInfo*> columns;
+  for (const Assignment& a : stmt.assignments) {
+    int index = info->Find(a.column);
+    if (index < 0) throw InvalidColumn(a.column);
+    if (info->columns[static_cast<size_t>(index)].rowversion) throw MakeError(272, "Cannot update a timestamp column.");
+    columns.push_back(&info->columns[static_cast<size_t>(index)]);
+  }
+  std::string out = "UPDATE ";
+  out += TableSql(IsTempName(table) ? table : info->physical);
+  if (!source) {
+    out += " SET ";
+    for (size_t i = 0; i < stmt.assignments.size(); ++i) {
+      if (i) out += ", ";
+      AppendQuoted(out, columns[i]->name);
+      out += " = ";
+      GenWriteValue(*stmt.assignments[i].value, columns[i]->type, out);
+    }
+    if (!stmt.from.empty()) {
+      out += " FROM ";
+      GenFrom(stmt.from, out);
+    }
+    if (stmt.where) {
+      out += " WHERE ";
+      GenExpr(*stmt.where, out);
+    }
+    return Finish(std::move(out));
+  }
+  // The target is one of the FROM sources. The FROM result is computed once (with the target
+  // row's rowid and the new values) and joined back to the target by rowid, so each target
+  // row takes the values of its own row of the FROM result, and only rows that appear there
+  // change.
+  std::string name;
+  AppendQuoted(name, source->alias.empty() ? source->name : source->alias);
+  std::string cte = "WITH \"__u\" AS MATERIALIZED (SELECT " + name + ".rowid AS \"__rid\"";
+  for (size_t i = 0; i < stmt.assignments.size(); ++i) {
+    cte += ", ";
+    GenWriteValue(*stmt.assignments[i].value, columns[i]->type, cte);
+    cte += " AS \"__v" + std::to_string(i) + "\"";
+  }
+  cte += " FROM ";
+  GenFrom(stmt.from, cte);
+  if (stmt.where) {
+    cte += " WHERE ";
+    GenExpr(*stmt.where, cte);
+  }
+  cte += ") ";
+  out.insert(0, cte);
+  out += " AS \"__t\" SET ";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i) out += ", ";
+    AppendQuoted(out, columns[i]->name);
+    out += " = \"__u\".\"__v" + std::to_string(i) + "\"";
+  }
+  out += " FROM \"__u\" WHERE \"__u\".\"__rid\" = \"__t\".rowid";
+  return Finish(std::move(out));
+}
+
+SqlText Generator::Delete(const DeleteStmt& stmt) {
+  Begin();
+  ScopeGuard guard(scope_);
+  for (const TableRefPtr& ref : stmt.from) CollectSources(*ref, scope_);
+  const TableRef* source = stmt.from.empty() ? nullptr : FindTarget(stmt.from, stmt.target);
+  std::string table = source ? source->name : stmt.target;
+  if (source && source->kind != TableRef::Kind::Table) {
+    throw MakeError(4421, "Derived table '" + stmt.target + "' is not updatable.");
+  }
+  auto info = RequireTable(table);
+  std::string out = "DELETE FROM ";
+  out += TableSql(IsTempName(table) ? table : info->physical);
+  if (stmt.from.empty()) {
+    if (stmt.where) {
+      out += " WHERE ";
+      GenExpr(*stmt.where, out);
+    }
+    return Finish(std::move(out));
+  }
+  if (source) {
+    std::string name;
+    AppendQuoted(name, source->alias.empty() ? source->name : source->alias);
+    out += " WHERE rowid IN (SELECT " + name + ".rowid FROM ";
+  } else {
+    out += " WHERE EXISTS (SELECT 1 FROM ";
+  }
+  GenFrom(stmt.from, out);
+  if (stmt.where) {
+    out += " WHERE ";
+    GenExpr(*stmt.where, out);
+  }
+  out += ')';
+  return Finish(std::move(out));
+}
+
+// ---- definitions ----
+
+std::string Generator::ColumnSql(const ColumnDef& column, const ColumnOptions& options) {
+  Begin();
+  std::string out;
+  AppendQuoted(out, column.name);
+  out += ' ';
+  if (options.rowidIdentity) {
+    out += "INTEGER PRIMARY KEY AUTOINCREMENT";
+  } else {
+    out += column.type.ToString();
+  }
+  if (column.type.IsText()) out += " COLLATE NOCASE";
+  if ((column.notNull || (options.keyColumn && !column.explicitNull)) && !column.identity) out += " NOT NULL";
+  if (options.emitPrimaryKey && !options.rowidIdentity) out += " PRIMARY KEY";
+  if (column.unique) out += " UNIQUE";
+  if (column.defaultValue) {
+    out += " DEFAULT (";
+    GenExpr(*column.defaultValue, out);
+    out += ')';
+  }
+  bool bounded = (column.type.base == BaseType::Char || column.type.base == BaseType::VarChar ||
+                  column.type.base == BaseType::NChar || column.type.base == BaseType::NVarChar ||
+                  column.type.base == BaseType::Binary || column.type.base == BaseType::VarBinary) &&
+                 column.type.length > 0;
+  if (bounded) {
+    out += " CONSTRAINT \"__len\" CHECK(length(";
+    AppendQuoted(out, column.name);
+    out += ") <= " + std::to_string(column.type.length) + ")";
+  }
+  if (!params_.empty()) throw SyntaxError("?");
+  return out;
+}
+
+std::string Generator::CreateIndex(const CreateIndexStmt& stmt) {
+  Begin();
+  auto info = RequireTable(stmt.table);
+  std::string out = stmt.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+  if (info->temp) out += "temp.";
+  AppendQuoted(out, info->physical + "~" + stmt.name);
+  out += " ON ";
+  AppendQuoted(out, info->physical);
+  out += " (";
+  for (size_t i = 0; i < stmt.columns.size(); ++i) {
+    if (i) out += ", ";
+    if (info->Find(stmt.columns[i]) < 0) throw InvalidColumn(stmt.columns[i]);
+    AppendQuoted(out, stmt.columns[i]);
+  }
+  out += ')';
+  return out;
+}
+
+std::string Generator::CreateView(const CreateViewStmt& stmt) {
+  Begin();
+  std::string out = "CREATE VIEW ";
+  AppendQuoted(out, stmt.name);
+  out += " AS ";
+  GenQuery(*stmt.query, out);
+  if (!params_.empty()) throw SyntaxError("?");
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,597 @@
+#include "platform/engine/generator.h"
+
+#include <cstdlib>
+
+#include "platform/engine/errors.h"
+#include "platform/engine/functions.h"
+#include "platform/engine/tokenizer.h"
+
+namespace engine {
+
+namespace {
+
+enum class ValueKind { Unknown, Number, Text };
+
+ValueKind KindOf(const Expr& e) {
+  switch (e.kind) {
+    case ExprKind::Integer:
+    case ExprKind::Float:
+      return ValueKind::Number;
+    case ExprKind::String:
+      return ValueKind::Text;
+    case ExprKind::Cast:
+      return e.type.IsText() ? ValueKind::Text : e.type.IsNumber() ? ValueKind::Number : ValueKind::Unknown;
+    case ExprKind::Unary:
+      return e.text == "NOT" ? ValueKind::Unknown : ValueKind::Number;
+    case ExprKind::BinaryOp: {
+      const std::string& op = e.text;
+      if (op == "+") {
+        ValueKind a = KindOf(*e.args[0]);
+        ValueKind b = KindOf(*e.args[1]);
+        if (a == b) return a;
+        return ValueKind::Unknown;
+      }
+      if (op == "-" || op == "*" || op == "/" || op == "%" || op == "&" || op == "|" || op == "^") {
+        return ValueKind::Number;
+      }
+      return ValueKind::Unknown;
+    }
+    case ExprKind::Function: {
+      static constexpr std::string_view kText[] = {"SUBSTRING", "LTRIM", "RTRIM", "UPPER", "LOWER",
+                                                   "SPACE", "REPLACE", "LEFT", "RIGHT", "CHAR"};
+      static constexpr std::string_view kNumber[] = {"COUNT", "LEN", "DATALENGTH", "CHARINDEX",
+                                                     "YEAR", "MONTH", "DAY", "ABS", "ROUND"};
+      for (std::string_view name : kText) {
+        if (e.text == name) return ValueKind::Text;
+      }
+      for (std::string_view name : kNumber) {
+        if (e.text == name) return ValueKind::Number;
+      }
+      return ValueKind::Unknown;
+    }
+    default:
+      return ValueKind::Unknown;
+  }
+}
+
+bool IsAggregateName(std::string_view name) {
+  return name == "SUM" || name == "COUNT" || name == "MAX" || name == "MIN" || name == "AVG" ||
+         name == "COUNT_BIG";
+}
+
+// Whether an aggregate appears in the expression outside of subqueries.
+bool HasAggregate(const Expr& e) {
+  if (e.kind == ExprKind::Function && IsAggregateName(e.text)) return true;
+  for (const ExprPtr& arg : e.args) {
+    if (arg && HasAggregate(*arg)) return true;
+  }
+  return e.elseExpr && HasAggregate(*e.elseExpr);
+}
+
+}  // namespace
+
+void Generator::GenComparand(const Expr& expr, std::string& out) {
+  if (expr.kind == ExprKind::Integer || expr.kind == ExprKind::Float || expr.kind == ExprKind::Null) {
+    GenExpr(expr, out);
+    return;
+  }
+  bool simple = expr.kind == ExprKind::Column || expr.kind == ExprKind::Param || expr.kind == ExprKind::String ||
+                expr.kind == ExprKind::Function || expr.kind == ExprKind::Subquery;
+  if (!simple) out += '(';
+  GenExpr(expr, out);
+  if (!simple) out += ')';
+  out += " COLLATE NOCASE";
+}
+
+void Generator::GenExpr(const Expr& e, std::string& out) {
+  switch (e.kind) {
+    case ExprKind::Null:
+      out += "NULL";
+      return;
+    case ExprKind::Integer:
+    case ExprKind::Float:
+      out += e.text;
+      return;
+    case ExprKind::String:
+      AppendStringLiteral(out, e.text);
+      return;
+    case ExprKind::Binary: {
+      out += "X'";
+      if (e.text.size() % 2) out += '0';
+      out += e.text;
+      out += '\'';
+      return;
+    }
+    case ExprKind::Param:
+      out += '?';
+      out += std::to_string(e.paramIndex + 1);
+      params_.push_back(e.paramIndex);
+      return;
+    case ExprKind::Column:
+      if (!e.qualifier.empty()) {
+        AppendQuoted(out, e.qualifier);
+        out += '.';
+      }
+      AppendQuoted(out, e.text);
+      return;
+    case ExprKind::Star:
+      if (!e.qualifier.empty()) {
+        AppendQuoted(out, e.qualifier);
+        out += '.';
+      }
+      out += '*';
+      return;
+    case ExprKind::Variable: {
+      int index = parameterCount_ + e.paramIndex;
+      out += '?';
+      out += std::to_string(index + 1);
+      params_.push_back(index);
+      return;
+    }
+    case ExprKind::SessionValue: {
+      if (e.text == "@@DBTS") {
+        out += "(SELECT __rv(v) FROM main.\"__rowversion\")";
+        return;
+      }
+      if (e.text == "@@ERROR") {
+        out += '0';
+        return;
+      }
+      int k = SessionValueIndex(e.text);
+      if (k < 0) throw MakeError(137, "Must declare the scalar variable \"" + e.text + "\".");
+      int index = parameterCount_ + variableCount_ + k;
+      out += '?';
+      out += std::to_string(index + 1);
+      params_.push_back(index);
+      return;
+    }
+    case ExprKind::Unary:
+      if (e.text == "NOT") {
+        out += "(NOT ";
+      } else {
+        out += '(';
+        out += e.text;
+      }
+      GenExpr(*e.args[0], out);
+      out += ')';
+      return;
+    case ExprKind::BinaryOp: {
+      const std::string& op = e.text;
+      const Expr& a = *e.args[0];
+      const Expr& b = *e.args[1];
+      if (op == "+") {
+        ValueKind ka = KindOf(a), kb = KindOf(b);
+        if (ka == ValueKind::Unknown || kb == ValueKind::Unknown) {
+          // Column types from the FROM sources in scope settle most cases at translation time.
+          auto kindIn = [&](const Expr& x, ValueKind known) {
+            if (known != ValueKind::Unknown) return known;
+            SqlType t = TypeIn(x, scope_);
+            return t.IsText() ? ValueKind::Text : t.IsNumber() ? ValueKind::Number : ValueKind::Unknown;
+          };
+          ka = kindIn(a, ka);
+          kb = kindIn(b, kb);
+        }
+        if (ka == ValueKind::Text && kb == ValueKind::Text) {
+          out += '(';
+          GenExpr(a, out);
+          out += " || ";
+          GenExpr(b, out);
+          out += ')';
+        } else if (a.kind == ExprKind::Integer && b.kind == ExprKind::Integer) {
+          out += '(';
+          GenExpr(a, out);
+          out += " + ";
+          GenExpr(b, out);
+          out += ')';
+        } else {
+          out += "__plus(";
+          GenExpr(a, out);
+          out += ", ";
+          GenExpr(b, out);
+          out += ')';
+        }
+        return;
+      }
+      if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
+        out += '(';
+        GenComparand(a, out);
+        out += ' ';
+        out += op;
+        out += ' ';
+        GenExpr(b, out);
+        out += ')';
+        return;
+      }
+      if (op == "-" || op == "*" || op == "/" || op == "%") {
+        bool literals = a.kind == ExprKind::Integer && b.kind == ExprKind::Integer &&
+                        ((op != "/" && op != "%") || std::strtoll(b.text.c_str(), nullptr, 10) != 0);
+        if (!literals) {
+          out += op == "-" ? "__minus(" : op == "*" ? "__mul(" : op == "/" ? "__div(" : "__mod(";
+          GenExpr(a, out);
+          out += ", ";
+          GenExpr(b, out);
+          out += ')';
+          return;
+        }
+      }
+      if (op == "^") {
+        out += "((";
+        GenExpr(a, out);
+        out += " | ";
+        GenExpr(b, out);
+        out += ") - (";
+        GenExpr(a, out);
+        out += " & ";
+        GenExpr(b, out);
+        out += "))";
+        return;
+      }
+      out += '(';
+      GenExpr(a, out);
+      out += ' ';
+      out += op;
+      out += ' ';
+      GenExpr(b, out);
+      out += ')';
+      return;
+    }
+    case ExprKind::Function:
+      GenFunction(e, out);
+      return;
+    case ExprKind::Case: {
+      out += "CASE";
+      size_t i = 1;
+      if (e.args[0]) {
+        out += ' ';
+        GenComparand(*e.args[0], out);
+      }
+      for (; i + 1 < e.args.size(); i += 2) {
+        out += " WHEN ";
+        GenExpr(*e.args[i], out);
+        out += " THEN ";
+        GenExpr(*e.args[i + 1], out);
+      }
+      if (e.elseExpr) {
+        out += " ELSE ";
+        GenExpr(*e.elseExpr, out);
+      }
+      out += " END";
+      return;
+    }
+    case ExprKind::Cast:
+      GenCast(*e.args[0], e.type, out);
+      return;
+    case ExprKind::Subquery:
+      GenScalarSubquery(*e.query, out);
+      return;
+    case ExprKind::Exists:
+      out += e.negated ? "(NOT EXISTS (" : "(EXISTS (";
+      GenQuery(*e.query, out);
+      out += "))";
+      return;
+    case ExprKind::In:
+      out += '(';
+      GenComparand(*e.args[0], out);
+      out += e.negated ? " NOT IN (" : " IN (";
+      if (e.query) {
+        GenQuery(*e.query, out);
+      } else {
+        for (size_t i = 1; i < e.args.size(); ++i) {
+          if (i > 1) out += ", ";
+          GenExpr(*e.args[i], out);
+        }
+      }
+      out += "))";
+      return;
+    case ExprKind::Between:
+      out += '(';
+      GenComparand(*e.args[0], out);
+      out += e.negated ? " NOT BETWEEN " : " BETWEEN ";
+      GenExpr(*e.args[1], out);
+      out += " AND ";
+      GenExpr(*e.args[2], out);
+      out += ')';
+      return;
+    case ExprKind::Like:
+      out += '(';
+      GenExpr(*e.args[0], out);
+      out += e.negated ? " NOT LIKE " : " LIKE ";
+      GenExpr(*e.args[1], out);
+      if (e.args.size() > 2) {
+        out += " ESCAPE ";
+        GenExpr(*e.args[2], out);
+      }
+      out += ')';
+      return;
+    case ExprKind::IsNull:
+      out += '(';
+      GenExpr(*e.args[0], out);
+      out += e.negated ? " IS NOT NULL)" : " IS NULL)";
+      return;
+  }
+}
+
+void Generator::GenScalarSubquery(const Query& query, std::string& out) {
+  const QuerySpec& first = query.First();
+  bool singleRow = query.spec && first.items.size() == 1 && first.groupBy.empty() &&
+                   first.items[0].expr->kind != ExprKind::Star && HasAggregate(*first.items[0].expr);
+  bool topOne = query.spec && first.top && first.top->kind == ExprKind::Integer && first.top->text == "1";
+  if (singleRow || topOne) {
+    out += '(';
+    GenQuery(query, out);
+    out += ')';
+    return;
+  }
+  const QuerySpec* saved = aliasSpec_;
+  aliasSpec_ = &first;
+  out += "(SELECT __single(\"__v\") FROM (";
+  GenQuery(query, out);
+  out += "))";
+  aliasSpec_ = saved;
+}
+
+void Generator::GenCast(const Expr& inner, const SqlType& type, std::string& out) {
+  if (type.IsInteger()) {
+    if (type.base == BaseType::Bit) {
+      out += "(CASE WHEN ";
+      GenExpr(inner, out);
+      out += " IS NULL THEN NULL WHEN ";
+      GenExpr(inner, out);
+      out += " <> 0 THEN 1 ELSE 0 END)";
+      return;
+    }
+    out += "__to_int(";
+    GenExpr(inner, out);
+    out += ')';
+    return;
+  }
+  if (type.IsExactNumeric()) {
+    out += "__dec(";
+    GenExpr(inner, out);
+    out += ", ";
+    out += std::to_string(type.scale);
+    out += ", ";
+    out += std::to_string(type.precision);
+    out += ')';
+    return;
+  }
+  if (type.base == BaseType::Float || type.base == BaseType::Real) {
+    out += "CAST(";
+    GenExpr(inner, out);
+    out += " AS REAL)";
+    return;
+  }
+  if (type.IsDateTime()) {
+    out += "__dt(";
+    GenExpr(inner, out);
+    out += ')';
+    return;
+  }
+  if (type.IsText()) {
+    int32_t length = type.length;
+    bool unlimited = length < 0 || type.base == BaseType::Text || type.base == BaseType::NText;
+    if (!unlimited) {
+      if (length == 0) length = 30;
+      out += "substr(";
+    }
+    out += "CAST(";
+    GenExpr(inner, out);
+    out += " AS TEXT)";
+    if (!unlimited) {
+      out += ", 1, ";
+      out += std::to_string(length);
+      out += ')';
+    }
+    return;
+  }
+  if (type.IsBinary()) {
+    out += "CAST(";
+    GenExpr(inner, out);
+    out += " AS BLOB)";
+    return;
+  }
+  GenExpr(inner, out);
+}
+
+void Generator::GenFunction(const Expr& e, std::string& out) {
+  const std::string& name = e.text;
+  auto args = [&](size_t from = 0) {
+    for (size_t i = from; i < e.args.size(); ++i) {
+      if (i > from) out += ", ";
+      GenExpr(*e.args[i], out);
+    }
+  };
+  auto need = [&](size_t min, size_t max) {
+    if (e.args.size() < min || e.args.size() > max) {
+      throw MakeError(174, "The " + ToLowerAscii(name) + " function requires " + std::to_string(min) +
+                               " argument(s).");
+    }
+  };
+  auto simple = [&](const char* sqliteName) {
+    out += sqliteName;
+    out += '(';
+    if (e.distinct) out += "DISTINCT ";
+    args();
+    out += ')';
+  };
+  if (name == "COUNT" || name == "COUNT_BIG") {
+    if (e.star) {
+      out += "count(*)";
+    } else {
+      need(1, 1);
+      simple("count");
+    }
+    return;
+  }
+  if (name == "SUM") { need(1, 1); simple("__dsum"); return; }
+  if (name == "MAX") { need(1, 1); simple("max"); return; }
+  if (name == "MIN") { need(1, 1); simple("min"); return; }
+  if (name == "AVG") { need(1, 1); simple("avg"); return; }
+  if (name == "ISNULL") { need(2, 2); simple("ifnull"); return; }
+  if (name == "COALESCE") {
+    if (e.args.size() == 1) {
+      GenExpr(*e.args[0], out);
+      return;
+    }
+    simple("coalesce");
+    return;
+  }
+  if (name == "NULLIF") { need(2, 2); simple("nullif"); return; }
+  if (name == "LEN") {
+    need(1, 1);
+    out += "length(rtrim(";
+    GenExpr(*e.args[0], out);
+    out += ", ' '))";
+    return;
+  }
+  if (name == "DATALENGTH") {
+    need(1, 1);
+    out += "length(CAST(";
+    GenExpr(*e.args[0], out);
+    out += " AS BLOB))";
+    return;
+  }
+  if (name == "SUBSTRING") { need(3, 3); simple("substr"); return; }
+  if (name == "LEFT") {
+    need(2, 2);
+    out += "substr(";
+    GenExpr(*e.args[0], out);
+    out += ", 1, ";
+    GenExpr(*e.args[1], out);
+    out += ')';
+    return;
+  }
+  if (name == "RIGHT") {
+    need(2, 2);
+    out += "(CASE WHEN ";
+    GenExpr(*e.args[1], out);
+    out += " <= 0 THEN '' ELSE substr(";
+    GenExpr(*e.args[0], out);
+    out += ", -(";
+    GenExpr(*e.args[1], out);
+    out += ")) END)";
+    return;
+  }
+  if (name == "LTRIM") {
+    need(1, 1);
+    out += "ltrim(";
+    args();
+    out += ", ' ')";
+    return;
+  }
+  if (name == "RTRIM") {
+    need(1, 1);
+    out += "rtrim(";
+    args();
+    out += ", ' ')";
+    return;
+  }
+  if (name == "UPPER") { need(1, 1); simple("upper"); return; }
+  if (name == "LOWER") { need(1, 1); simple("lower"); return; }
+  if (name == "REPLACE") { need(3, 3); simple("replace"); return; }
+  if (name == "SPACE") {
+    need(1, 1);
+    out += "printf('%*s', ";
+    GenExpr(*e.args[0], out);
+    out += ", '')";
+    return;
+  }
+  if (name == "REPLICATE") {
+    need(2, 2);
+    out += "replace(printf('%*s', ";
+    GenExpr(*e.args[1], out);
+    out += ", ''), ' ', ";
+    GenExpr(*e.args[0], out);
+    out += ')';
+    return;
+  }
+  if (name == "CHARINDEX") {
+    need(2, 3);
+    out += "instr(lower(";
+    GenExpr(*e.args[1], out);
+    out += "), lower(";
+    GenExpr(*e.args[0], out);
+    out += "))";
+    return;
+  }
+  if (name == "GETDATE" || name == "CURRENT_TIMESTAMP") {
+    need(0, 0);
+    out += "__getdate()";
+    return;
+  }
+  if (name == "YEAR" || name == "MONTH" || name == "DAY") {
+    need(1, 1);
+    out += "CAST(substr(__dt(";
+    GenExpr(*e.args[0], out);
+    out += name == "YEAR" ? "), 1, 4)" : name == "MONTH" ? "), 6, 2)" : "), 9, 2)";
+    out += " AS INTEGER)";
+    return;
+  }
+  if (name == "ABS") { need(1, 1); simple("abs"); return; }
+  if (name == "SIGN") { need(1, 1); simple("sign"); return; }
+  if (name == "FLOOR") { need(1, 1); simple("floor"); return; }
+  if (name == "CEILING") { need(1, 1); simple("ceil"); return; }
+  if (name == "ROUND") {
+    need(2, 3);
+    out += "__dec(";
+    GenExpr(*e.args[0], out);
+    out += ", ";
+    GenExpr(*e.args[1], out);
+    out += ')';
+    return;
+  }
+  if (name == "NEWID") {
+    need(0, 0);
+    out += "__newid()";
+    return;
+  }
+  if (name == "OBJECT_ID") {
+    need(1, 2);
+    const Expr& arg = *e.args[0];
+    if (arg.kind == ExprKind::String) {
+      std::string objectName = arg.text;
+      size_t dot = objectName.rfind('.');
+      if (dot != std::string::npos) objectName = objectName.substr(dot + 1);
+      if (objectName.size() > 2 && objectName.front() == '[' && objectName.back() == ']') {
+        objectName = objectName.substr(1, objectName.size() - 2);
+      }
+      if (IsTempName(objectName)) {
+        out += "(SELECT rowid + 1000000000 FROM temp.sqlite_schema WHERE type = 'table' AND name = ";
+        AppendStringLiteral(out, PhysicalName(objectName));
+        out += " COLLATE NOCASE)";
+      } else {
+        out += "(SELECT id FROM sysobjects WHERE name = ";
+        AppendStringLiteral(out, objectName);
+        out += " COLLATE NOCASE)";
+      }
+      return;
+    }
+    out += "(SELECT id FROM sysobjects WHERE name = ";
+    GenExpr(arg, out);
+    out += " COLLATE NOCASE)";
+    return;
+  }
+  if (name == "OBJECTPROPERTY") {
+    need(2, 2);
+    const Expr& property = *e.args[1];
+    std::string xtype;
+    if (property.kind == ExprKind::String) {
+      if (EqualsIgnoreCase(property.text, "ISTABLE") || EqualsIgnoreCase(property.text, "ISUSERTABLE")) xtype = "U";
+      if (EqualsIgnoreCase(property.text, "ISVIEW")) xtype = "V";
+      if (EqualsIgnoreCase(property.text, "ISPROCEDURE")) xtype = "P";
+    }
+    if (xtype.empty()) {
+      out += "NULL";
+      return;
+    }
+    out += "(SELECT CASE WHEN i IS NULL THEN NULL WHEN i >= 1000000000 THEN ";
+    out += xtype == "U" ? "1" : "0";
+    out += " ELSE (SELECT CASE WHEN xtype = '" + xtype + "' THEN 1 ELSE 0 END FROM sysobjects WHERE id = i) END FROM (SELECT ";
+    GenExpr(*e.args[0], out);
+    out += " AS i))";
+    return;
+  }
+  throw MakeError(195, "'" + name + "' is not a recognized built-in function name.");
+}
+
+}  // namespace engine

@@ -1,0 +1,206 @@
+#include "platform/engine/generator.h"
+
+#include <cstdlib>
+
+#include "platform/engine/errors.h"
+#include "platform/engine/functions.h"
+#include "platform/engine/tokenizer.h"
+
+namespace engine {
+
+namespace {
+
+int Rank(const SqlType& type) {
+  // SQL Server's precedence among the number types that matter here.
+  switch (type.base) {
+    case BaseType::Float: return 6;
+    case BaseType::Real: return 5;
+    case BaseType::Decimal: return 4;
+    case BaseType::Money: case BaseType::SmallMoney: return 3;
+    case BaseType::BigInt: return 2;
+    case BaseType::Int: case BaseType::SmallInt: case BaseType::TinyInt: case BaseType::Bit: return 1;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+SqlType Generator::InferType(const Expr& e) {
+  switch (e.kind) {
+    case ExprKind::Cast:
+      return e.type;
+    case ExprKind::String: {
+      SqlType t;
+      t.base = BaseType::VarChar;
+      t.length = std::max<int32_t>(1, static_cast<int32_t>(e.text.size()));
+      return t;
+    }
+    case ExprKind::Integer: {
+      SqlType t;
+      t.base = e.text.size() > 9 ? BaseType::BigInt : BaseType::Int;
+      return t;
+    }
+    case ExprKind::Float: {
+      SqlType t;
+      t.base = BaseType::Decimal;
+      size_t point = e.text.find('.');
+      t.scale = point == std::string::npos ? 0 : static_cast<int32_t>(e.text.size() - point - 1);
+      t.precision = std::max<int32_t>(18, t.scale + 1);
+      return t;
+    }
+    case ExprKind::Function: {
+      SqlType t;
+      if (e.text == "COUNT" || e.text == "LEN" || e.text == "CHARINDEX" || e.text == "YEAR" ||
+          e.text == "MONTH" || e.text == "DAY" || e.text == "DATALENGTH") {
+        t.base = BaseType::Int;
+      } else if (e.text == "GETDATE") {
+        t.base = BaseType::DateTime;
+      } else if ((e.text == "ISNULL" || e.text == "COALESCE") && !e.args.empty()) {
+        return InferType(*e.args[0]);
+      } else if ((e.text == "SUBSTRING" || e.text == "LTRIM" || e.text == "RTRIM" || e.text == "UPPER" ||
+                  e.text == "LOWER" || e.text == "SPACE" || e.text == "REPLACE" || e.text == "LEFT" ||
+                  e.text == "RIGHT")) {
+        t.base = BaseType::VarChar;
+        t.length = 8000;
+      }
+      return t;
+    }
+    case ExprKind::Case:
+      if (e.args.size() > 2 && e.args[2]) return InferType(*e.args[2]);
+      return SqlType{};
+    default:
+      return SqlType{};
+  }
+}
+
+void Generator::CollectSources(const TableRef& ref, std::vector<Source>& sources) {
+  switch (ref.kind) {
+    case TableRef::Kind::Join:
+      CollectSources(*ref.left, sources);
+      CollectSources(*ref.right, sources);
+      return;
+    case TableRef::Kind::Table: {
+      Source source;
+      source.name = ref.alias.empty() ? ref.name : ref.alias;
+      if (auto info = FindTable(ref.name)) {
+        for (const ColumnInfo& column : info->columns) source.columns.emplace_back(column.name, column.type);
+      }
+      sources.push_back(std::move(source));
+      return;
+    }
+    case TableRef::Kind::Derived: {
+      Source source;
+      source.name = ref.alias;
+      source.columns = ResultColumns(*ref.derived);
+      sources.push_back(std::move(source));
+      return;
+    }
+  }
+}
+
+SqlType Generator::TypeIn(const Expr& e, const std::vector<Source>& sources) {
+  switch (e.kind) {
+    case ExprKind::Column:
+      for (auto it = sources.rbegin(); it != sources.rend(); ++it) {
+        const Source& source = *it;
+        if (!e.qualifier.empty() && !EqualsIgnoreCase(source.name, e.qualifier)) continue;
+        for (const auto& column : source.columns) {
+          if (EqualsIgnoreCase(column.first, e.text)) return column.second;
+        }
+      }
+      return SqlType{};
+    case ExprKind::Function: {
+      if (e.args.empty()) return InferType(e);
+      SqlType first = TypeIn(*e.args[0], sources);
+      if (e.text == "SUM" || e.text == "AVG") {
+        if (first.IsInteger()) {
+          SqlType t;
+          t.base = first.base == BaseType::BigInt ? BaseType::BigInt : BaseType::Int;
+          return t;
+        }
+        if (first.base == BaseType::Decimal) first.precision = 38;
+        return first;
+      }
+      if (e.text == "MAX" || e.text == "MIN") return first;
+      if (e.text == "ISNULL") return first.base != BaseType::Unknown ? first : TypeIn(*e.args.back(), sources);
+      if (e.text == "COALESCE") {
+        SqlType best;
+        for (const ExprPtr& arg : e.args) {
+          SqlType t = TypeIn(*arg, sources);
+          if (t.base == BaseType::Unknown && arg->kind != ExprKind::Null) return SqlType{};
+          if (best.base == BaseType::Unknown || Rank(t) > Rank(best)) best = t;
+        }
+        return best;
+      }
+      if (e.text == "ROUND" || e.text == "ABS" || e.text == "FLOOR" || e.text == "CEILING") return first;
+      return InferType(e);
+    }
+    case ExprKind::BinaryOp: {
+      const std::string& op = e.text;
+      if (op != "+" && op != "-" && op != "*" && op != "/" && op != "%") return SqlType{};
+      SqlType a = TypeIn(*e.args[0], sources), b = TypeIn(*e.args[1], sources);
+      if (op == "+" && (a.IsText() || b.IsText()) && !(a.IsNumber() || b.IsNumber())) {
+        SqlType t;
+        t.base = BaseType::VarChar;
+        t.length = 8000;
+        return t;
+      }
+      if (!a.IsNumber() || !b.IsNumber()) return SqlType{};
+      SqlType t = Rank(a) >= Rank(b) ? a : b;
+      if (t.base == BaseType::Decimal) t.precision = 38;
+      return t;
+    }
+    case ExprKind::Unary:
+      return e.text == "NOT" ? SqlType{} : TypeIn(*e.args[0], sources);
+    case ExprKind::Case: {
+      // The result takes the type of highest precedence among the branches (numbers above
+      // texts), as SQL Server's CASE does.
+      // A branch of unknown type leaves the result unknown.
+      SqlType best;
+      bool unknown = false;
+      auto consider = [&](const Expr& branch) {
+        if (branch.kind == ExprKind::Null) return;
+        SqlType t = TypeIn(branch, sources);
+        if (t.base == BaseType::Unknown) unknown = true;
+        else if (best.base == BaseType::Unknown || Rank(t) > Rank(best)) best = t;
+      };
+      for (size_t i = 2; i < e.args.size(); i += 2) consider(*e.args[i]);
+      if (e.elseExpr) consider(*e.elseExpr);
+      return unknown ? SqlType{} : best;
+    }
+    case ExprKind::Subquery: {
+      std::vector<SqlType> types = ResultTypes(*e.query);
+      return types.empty() ? SqlType{} : types[0];
+    }
+    default:
+      return InferType(e);
+  }
+}
+
+std::vector<SqlType> Generator::ResultTypes(const Query& query) {
+  std::vector<SqlType> types;
+  for (auto& column : ResultColumns(query)) types.push_back(column.second);
+  return types;
+}
+
+std::vector<std::pair<std::string, SqlType>> Generator::ResultColumns(const Query& query) {
+  const QuerySpec& spec = query.First();
+  std::vector<Source> sources;
+  for (const TableRefPtr& ref : spec.from) CollectSources(*ref, sources);
+  std::vector<std::pair<std::string, SqlType>> columns;
+  for (const SelectItem& item : spec.items) {
+    const Expr& e = *item.expr;
+    if (e.kind == ExprKind::Star) {
+      for (const Source& source : sources) {
+        if (!e.qualifier.empty() && !EqualsIgnoreCase(source.name, e.qualifier)) continue;
+        columns.insert(columns.end(), source.columns.begin(), source.columns.end());
+      }
+      continue;
+    }
+    std::string name = !item.alias.empty() ? item.alias : e.kind == ExprKind::Column ? e.text : std::string();
+    columns.emplace_back(std::move(name), TypeIn(e, sources));
+  }
+  return columns;
+}
+
+}  // namespace engine
