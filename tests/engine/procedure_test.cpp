@@ -88,3 +88,16 @@ TEST_F(ProcedureTest, TransactSqlProcedureWithVariablesDefaultsAndReturn) {
 
 }  // namespace
 }  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+TEST_F(ProcedureTest, InsertExecTakesTheFirstResultSet) {
+  Exec("CREATE PROCEDURE p_Names @Prefix varchar(10) AS SELECT FTableName + @Prefix, FNext FROM t_MaxNum");
+  Exec("CREATE TABLE #Copy (FName varchar(60), FNext int)");
+  EXPECT_EQ(Exec("INSERT INTO #Copy (FName, FNext) EXEC p_Names '_x'").rowsAffected, 1);
+  EXPECT_EQ(Rows("SELECT FName, FNext FROM #Copy"), "ICPurBill_x|41");
+}
+
+}  // namespace
+}  // namespace engine::testing

@@ -206,7 +206,10 @@ void SessionImpl::RunStatement(Program& program, const Stmt& stmt, State& state)
     }
     case StmtKind::Insert: {
       const auto& insert = static_cast<const InsertStmt&>(stmt);
-      if (insert.exec) throw MakeError(50000, "INSERT ... EXEC is not supported.");
+      if (insert.exec) {
+        InsertExec(program, insert, state);
+        return;
+      }
       Prepared& p = Compiled(program, stmt, [&](Prepared& fresh) {
         SqlText text = generator_.Insert(insert, fresh.explicitIdentity);
         auto info = generator_.RequireTable(insert.table);
@@ -420,6 +423,50 @@ std::unique_ptr<Session> Session::Open(std::shared_ptr<Database> database) {
   auto impl = std::dynamic_pointer_cast<DatabaseImpl>(database);
   if (!impl) throw MakeError(50000, "The database was not opened by this engine.");
   return std::make_unique<SessionImpl>(std::move(impl));
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void SessionImpl::InsertExec(Program& program, const InsertStmt& insert, State& state) {
+  // The rows of the procedure's first result set go into the table through a parameterised
+  // INSERT ... VALUES whose markers are the result's columns.
+  std::vector<Param> callParams;
+  for (const ExecArg& arg : insert.exec->args) {
+    Param param;
+    param.name = arg.name.empty() ? "" : arg.name.substr(1);
+    param.value = EvaluateValue(program, *arg.value, state);
+    callParams.push_back(std::move(param));
+  }
+  Result produced;
+  CallProcedure(insert.exec->procedure, callParams, produced);
+  if (produced.resultSets.empty()) {
+    state.result.rowsAffected = 0;
+    return;
+  }
+  const ResultSet& rows = produced.resultSets.front();
+  std::string text = "INSERT INTO ";
+  AppendQuoted(text, insert.table);
+  if (!insert.columns.empty()) {
+    text += " (";
+    for (size_t i = 0; i < insert.columns.size(); ++i) {
+      if (i) text += ", ";
+      AppendQuoted(text, insert.columns[i]);
+    }
+    text += ")";
+  }
+  text += " VALUES (";
+  for (size_t i = 0; i < rows.columns.size(); ++i) text += i ? ", ?" : "?";
+  text += ")";
+  int64_t inserted = 0;
+  for (const auto& row : rows.rows) {
+    std::vector<Param> values(row.size());
+    for (size_t i = 0; i < row.size(); ++i) values[i].value = row[i];
+    Result one = Execute(text, values);
+    inserted += std::max<int64_t>(one.rowsAffected, 0);
+  }
+  state.result.rowsAffected = inserted;
 }
 
 }  // namespace engine

@@ -209,6 +209,9 @@ class SessionImpl final : public Session {
   // leaves them unchanged.
   void SelectAssign(Program& program, const SelectStmt& select, State& state);
 
+  // INSERT ... EXEC: the rows of the procedure's first result set.
+  void InsertExec(Program& program, const InsertStmt& insert, State& state);
+
   void CreateTable(const CreateTableStmt& create);
 
   void Drop(const DropStmt& drop);
