@@ -188,7 +188,7 @@ TEST_F(BehaviourTest, ScalarSubqueryGivesNullOneValueOrError512) {
 }
 
 TEST_F(BehaviourTest, DecimalSumsAreExactToTheScale) {
-  // Exact within 15 significant digits per value; sums are kept exactly (26 integer and 12
+  // Values are exact up to 15 significant digits; sums are kept exactly (26 integer and 12
   // fraction digits) and returned as the nearest double.
   Exec("CREATE TABLE t_Balance (FAmount decimal(23,10), FMoney money)");
   for (int i = 0; i < 10; ++i) Exec("INSERT INTO t_Balance VALUES (0.1, ?)", {0.1});
@@ -197,6 +197,15 @@ TEST_F(BehaviourTest, DecimalSumsAreExactToTheScale) {
   EXPECT_EQ(Rows("SELECT SUM(FAmount) - 1234567890123.45 FROM t_Balance"), "1");
   EXPECT_EQ(Rows("SELECT count(*) FROM t_Balance WHERE FMoney = 0.1235"), "1");  // rounded to scale 4 on write
   EXPECT_EQ(Rows("SELECT cast(0 as decimal(23,10)), cast(2.675 as decimal(10,2)), CONVERT(int, 7.9)"), "0|2.68|7");
+  // The stated limit: 15 significant digits stay exact through writes, sums and arithmetic.
+  Exec("DELETE FROM t_Balance");
+  Exec("INSERT INTO t_Balance VALUES (999999999999.99, 99999999999.9999)");
+  Exec("INSERT INTO t_Balance VALUES (0.01, 0.0001)");
+  Exec("INSERT INTO t_Balance VALUES (-1000000000000, -100000000000)");
+  EXPECT_EQ(Rows("SELECT CASE WHEN SUM(FAmount) = 0 THEN 1 ELSE 0 END, CASE WHEN SUM(FMoney) = 0 THEN 1 ELSE 0 END FROM t_Balance"), "1|1");
+  EXPECT_EQ(Rows("SELECT CASE WHEN a.FAmount + b.FAmount = 1000000000000 THEN 1 ELSE 0 END FROM t_Balance a, t_Balance b "
+                 "WHERE a.FAmount > 1 AND b.FAmount = 0.01"), "1");
+  EXPECT_EQ(ErrorOf("INSERT INTO t_Balance VALUES (1, 1000000000000000)"), 8115);  // money holds 15 integer digits
 }
 
 }  // namespace

@@ -14,9 +14,16 @@
 // processes that write the same catalog wait for each other (busy timeout) and never corrupt it.
 //
 // Errors are raised as engine::Error with SQL Server's native number (208 unknown object,
-// 207 unknown column, 102 syntax, 515 NULL into NOT NULL, 2627 duplicate key, 8152 text too
-// long, 512 subquery with several rows, 4060 cannot open database, ...), its SQL state and
-// its message text.
+// 207 unknown column, 102 syntax, 515 NULL into NOT NULL, 2627 duplicate key, 2601 duplicate
+// in a unique index, 8152 text too long, 512 subquery with several rows, 544 identity value
+// without IDENTITY_INSERT, 8134 division by zero, 4060 cannot open database, ...), its SQL
+// state and its message text. As in SQL Server, a constraint, truncation, 512 or arithmetic
+// error ends only its statement: the rest of the batch still runs and the first such error is
+// raised when the batch ends. Syntax, name and conversion errors end the batch.
+//
+// Numbers of decimal and money columns are rounded to the column's scale when written and
+// are exact (sums, + - *, comparisons) for values of up to 15 significant digits, e.g.
+// 999,999,999,999.99 or 99,999,999,999.9999; larger values keep 15 to 17 digits.
 #pragma once
 
 #include <cstdint>
