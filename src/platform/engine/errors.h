@@ -19,8 +19,8 @@ Error MakeError(int nativeError, const std::string& message);
 
 // Turns a message raised inside the SQLite layer into an engine error. Messages raised by the
 // engine's own SQL functions carry their native number as "#<number>#<message>"; SQLite's own
-// constraint and lookup messages are mapped to SQL Server's numbers. `tableHint` names the
-// table written by the statement, for messages that lack it.
+// constraint and lookup messages are mapped to SQL Server's numbers and texts, with the names
+// of # tables as the user wrote them.
 Error TranslateSqliteError(int sqliteCode, std::string_view message);
 
 // Encodes an error for raising from an SQL function, see TranslateSqliteError.
