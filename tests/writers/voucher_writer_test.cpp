@@ -246,6 +246,21 @@ TEST_F(VoucherWriterTest, RefusedReportEndsTheRunAndLeavesNothingInTheLedger) {
   EXPECT_EQ(db.Snapshot(), sBefore);  // voucher 800 and the watermark rolled back too
 }
 
+TEST_F(VoucherWriterTest, MissingSettlementMethodIsImportedOnDemandWithinTheRun) {
+  db.ExecSource("Insert Into ps_SettleType (FItemID, FID, FName) Values (9, 19, 'Draft')");
+  AddSourceVoucher(950);
+  Serve(Voucher(0x60, 950, Variant::Null(),
+                {{1001, Variant(int16_t{1}), 4, Variant(int32_t{9})},
+                 {2001, Variant(int16_t{0}), 4}}));
+  ASSERT_TRUE(db.Import(101));
+  const int32_t lDraft =
+      db.ScalarGL("Select FItemID From t_Item Where FItemClassID = 8 And FExternID = 9").ToLong();
+  ASSERT_GT(lDraft, 0);
+  EXPECT_EQ(EntryAt(*update_->vouchers.at(0), 1)->Value("FSettleTypeID"), Variant(lDraft));
+  // The voucher is still reported through the run's export component after the nested run.
+  EXPECT_EQ(SourceVoucher(950)[1].ToLong(), 1);
+}
+
 TEST_F(VoucherWriterTest, UnbalancedVoucherIsRefusedByTheService) {
   AddSourceVoucher(900);
   Serve(Voucher(0x50, 900, Variant::Null(),
