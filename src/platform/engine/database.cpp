@@ -81,8 +81,9 @@ std::shared_ptr<DatabaseImpl> DatabaseImpl::OpenFile(const Target& target, const
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   std::shared_ptr<DatabaseImpl> database(new DatabaseImpl(target, db));
+  // # tables live in memory: no temporary file per connection.
   database->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
-                 " PRAGMA recursive_triggers=OFF;");
+                 " PRAGMA recursive_triggers=OFF; PRAGMA temp_store=MEMORY;");
   RegisterSqlFunctions(db);
   database->Exec(kCatalogViews);
   for (const std::string& name : RegisteredProcedureNames()) {
