@@ -200,6 +200,16 @@ TEST_F(VoucherWriterTest, FDCIsOneOnlyForOne) {
   }
 }
 
+TEST_F(VoucherWriterTest, OnlyAVouchersFirstRowEntersTheWatermark) {
+  AddSourceVoucher(520);
+  Rows rows = Voucher(0x12, 520, Variant::Null(),
+                      {{1001, Variant(int16_t{1}), 1}, {2001, Variant(int16_t{0}), 1}});
+  rows[1][0] = Version(0x99);
+  Serve(rows);
+  ASSERT_TRUE(db.Import(101));
+  EXPECT_EQ(db.Profile("ITOfVoucher"), "0x0000000000000012");
+}
+
 TEST_F(VoucherWriterTest, VoucherStillInTheLedgerIsSkippedWithItsRows) {
   db.ExecGL("Insert Into t_Voucher (FDate, FYear, FPeriod, FGroupID, FNumber) "
             "Values ('2026-05-01', 2026, 5, 1, 1)");
