@@ -47,3 +47,32 @@ TEST_F(SessionBasicTest, IfNotIsNullBeginEndWithNumberGluedToKeyword) {
 
 }  // namespace
 }  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+TEST_F(SessionBasicTest, VariablesLoopsAndSessionValues) {
+  Exec("CREATE TABLE t_Seq (FID int IDENTITY(1,1) PRIMARY KEY, FValue int)");
+  Result result = Exec(
+      "DECLARE @i int, @last int SET @i = 0 "
+      "WHILE @i < 3 BEGIN INSERT INTO t_Seq (FValue) VALUES (@i * 10) SET @i = @i + 1 END "
+      "SET @last = @@IDENTITY "
+      "UPDATE t_Seq SET FValue = FValue + 1 WHERE FValue > 0 "
+      "SELECT @last, @@ROWCOUNT, SCOPE_IDENTITY()");
+  ASSERT_EQ(result.resultSets.size(), 1u);
+  EXPECT_EQ(Render(result.resultSets[0].rows[0][0]), "3");
+  EXPECT_EQ(Render(result.resultSets[0].rows[0][1]), "2");
+  EXPECT_EQ(Render(result.resultSets[0].rows[0][2]), "3");
+  EXPECT_EQ(Rows("DECLARE @n varchar(10) SELECT @n = FValue FROM t_Seq ORDER BY FID SELECT @n + 'x'"), "21x");
+}
+
+TEST_F(SessionBasicTest, DropTemporaryTableWhenItExists) {
+  const char* batch = "IF OBJECT_ID('tempdb..#Work') IS NOT NULL DROP TABLE #Work CREATE TABLE #Work (a int)";
+  Exec(batch);
+  Exec("INSERT INTO #Work VALUES (1)");
+  Exec(batch);
+  EXPECT_EQ(Rows("SELECT count(*) FROM #Work"), "0");
+}
+
+}  // namespace
+}  // namespace engine::testing
