@@ -129,6 +129,12 @@ TEST_F(BehaviourTest, RowVersionGrowsOnEveryInsertAndUpdate) {
   EXPECT_LT(v1, v2);  // big-endian bytes compare like the counter
   EXPECT_EQ(first.resultSets[0].columns[0].adoType, 128);
   EXPECT_EQ(first.resultSets[0].columns[0].definedSize, 8);
+  // Row versions compare with binary literals and convert to bigint big-endian.
+  EXPECT_EQ(Rows("SELECT count(*) FROM t_Src WHERE FOperDate > 0x0"), "2");
+  EXPECT_EQ(Rows("SELECT CASE WHEN CAST(FOperDate AS bigint) > 2000 THEN 1 ELSE 0 END, CAST(CAST(258 AS binary(8)) AS bigint) "
+                 "FROM t_Src WHERE FID = 1"),
+            "1|258");
+  EXPECT_EQ(Rows("SELECT CAST(1 AS binary(2))"), "0x0001");
   Exec("UPDATE t_Src SET FName = 'c' WHERE FID = 1");
   auto v3 = Exec("SELECT FOperDate FROM t_Src WHERE FID = 1").resultSets[0].rows[0][0].ToBytes();
   EXPECT_GT(v3, v2);

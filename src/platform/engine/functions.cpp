@@ -466,6 +466,19 @@ void ToInt(sqlite3_context* context, int, sqlite3_value** argv) {
       sqlite3_result_int64(context, static_cast<int64_t>(d));
       return;
     }
+    case SQLITE_BLOB: {
+      // Binary to integer reads the bytes big-endian, as row versions are read.
+      int size = sqlite3_value_bytes(argv[0]);
+      const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
+      if (size > 8) {
+        RaiseFromFunction(context, 8115, "Arithmetic overflow error converting expression to data type bigint.");
+        return;
+      }
+      uint64_t value = 0;
+      for (int i = 0; i < size; ++i) value = (value << 8) | bytes[i];
+      sqlite3_result_int64(context, static_cast<int64_t>(value));
+      return;
+    }
     default: {
       std::string text = ValueText(argv[0]);
       std::string_view view(text);
@@ -527,6 +540,34 @@ void NewId(sqlite3_context* context, int, sqlite3_value**) {
   sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
+// CAST(x AS binary(n)): integers become n big-endian bytes; texts and blobs keep their bytes.
+void ToBinary(sqlite3_context* context, int, sqlite3_value** argv) {
+  int length = sqlite3_value_int(argv[1]);
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+      sqlite3_result_null(context);
+      return;
+    case SQLITE_INTEGER: {
+      if (length <= 0 || length > 8) length = 8;
+      uint64_t value = static_cast<uint64_t>(sqlite3_value_int64(argv[0]));
+      unsigned char bytes[8];
+      for (int i = length - 1; i >= 0; --i) {
+        bytes[i] = static_cast<unsigned char>(value & 0xFF);
+        value >>= 8;
+      }
+      sqlite3_result_blob(context, bytes, length, SQLITE_TRANSIENT);
+      return;
+    }
+    default: {
+      int size = sqlite3_value_bytes(argv[0]);
+      const void* data = sqlite3_value_type(argv[0]) == SQLITE_BLOB ? sqlite3_value_blob(argv[0])
+                                                                   : static_cast<const void*>(sqlite3_value_text(argv[0]));
+      if (length > 0 && size > length) size = length;
+      sqlite3_result_blob(context, data, size, SQLITE_TRANSIENT);
+    }
+  }
+}
+
 void RowVersion(sqlite3_context* context, int, sqlite3_value** argv) {
   uint64_t value = static_cast<uint64_t>(sqlite3_value_int64(argv[0]));
   unsigned char bytes[8];
@@ -573,6 +614,7 @@ void RegisterSqlFunctions(sqlite3* db) {
   sqlite3_create_function(db, "__to_int", 1, det, nullptr, ToInt, nullptr, nullptr);
   sqlite3_create_function(db, "__dt", 1, det, nullptr, DateTime, nullptr, nullptr);
   sqlite3_create_function(db, "__getdate", 0, SQLITE_UTF8, nullptr, GetDate, nullptr, nullptr);
+  sqlite3_create_function(db, "__to_binary", 2, det, nullptr, ToBinary, nullptr, nullptr);
   sqlite3_create_function(db, "__newid", 0, SQLITE_UTF8, nullptr, NewId, nullptr, nullptr);
   sqlite3_create_function(db, "__rv", 1, det, nullptr, RowVersion, nullptr, nullptr);
 }

@@ -385,9 +385,11 @@ void Generator::GenCast(const Expr& inner, const SqlType& type, std::string& out
     return;
   }
   if (type.IsBinary()) {
-    out += "CAST(";
+    out += "__to_binary(";
     GenExpr(inner, out);
-    out += " AS BLOB)";
+    out += ", ";
+    out += std::to_string(type.base == BaseType::RowVersion ? 8 : type.length);
+    out += ')';
     return;
   }
   GenExpr(inner, out);
