@@ -173,7 +173,25 @@ TEST_F(StatementFormsTest, ManyInsertsInOneTextAndPositionalParametersWithAliase
   EXPECT_EQ(row[2], Variant(automation::Date::FromParts(2024, 3, 31)));
   EXPECT_EQ(result.resultSets[0].columns[2].adoType, 135);
   EXPECT_EQ(Render(row[3]), "4");
-  EXPECT_EQ(Rows("SELECT count(*) FROM ICPurBill WHERE FDate >= '2024-03-01' AND FDate <= '2024-03-31'"), "1");
+  // Dates compare as dates whichever way the literal or parameter writes them.
+  struct Case {
+    const char* where;
+    std::vector<Variant> params;
+    const char* count;
+  };
+  const Case cases[] = {
+      {"FDate >= '2024-03-01' AND FDate <= '2024-03-31'", {}, "1"},
+      {"FDate = '2024-3-31'", {}, "1"},
+      {"'20240331' = FDate", {}, "1"},
+      {"FDate BETWEEN '2024-3-1' AND '2024-3-31 00:00:00'", {}, "1"},
+      {"FDate IN ('2024-1-1', '2024-03-31 00:00')", {}, "1"},
+      {"FDate = ?", {Variant("2024-3-31")}, "1"},
+      {"FDate < ?", {Variant(automation::Date::FromParts(2024, 3, 31))}, "0"},
+      {"FRPDate > FDate", {}, "1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Rows(std::string("SELECT count(*) FROM ICPurBill WHERE ") + c.where, c.params), c.count) << c.where;
+  }
 }
 
 }  // namespace

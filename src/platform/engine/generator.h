@@ -97,6 +97,10 @@ class Generator {
   void GenCast(const Expr& inner, const SqlType& type, std::string& out);
   void GenScalarSubquery(const Query& query, std::string& out);
   void GenComparand(const Expr& expr, std::string& out);
+  // Whether an expression is a datetime by the sources in scope; a comparison partner of it
+  // is brought to the stored date form (literals now, parameters and variables by __dt).
+  bool IsDateTyped(const Expr& expr);
+  void GenDateOperand(const Expr& expr, std::string& out);
   // A value written to a column of `type`: rounded, date-normalised, or unchanged.
   void GenWriteValue(const Expr& expr, const SqlType& type, std::string& out);
   struct Source {

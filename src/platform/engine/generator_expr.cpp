@@ -83,6 +83,24 @@ void Generator::GenComparand(const Expr& expr, std::string& out) {
   out += " COLLATE NOCASE";
 }
 
+bool Generator::IsDateTyped(const Expr& expr) {
+  if (expr.kind != ExprKind::Column && expr.kind != ExprKind::Function && expr.kind != ExprKind::Cast) return false;
+  return TypeIn(expr, scope_).IsDateTime();
+}
+
+void Generator::GenDateOperand(const Expr& expr, std::string& out) {
+  std::string canonical;
+  if (expr.kind == ExprKind::String && CanonicalDateText(expr.text, canonical)) {
+    AppendStringLiteral(out, canonical);
+  } else if (expr.kind == ExprKind::Param || expr.kind == ExprKind::Variable) {
+    out += "__dt(";
+    GenExpr(expr, out);
+    out += ')';
+  } else {
+    GenExpr(expr, out);
+  }
+}
+
 void Generator::GenExpr(const Expr& e, std::string& out) {
   switch (e.kind) {
     case ExprKind::Null:
@@ -193,12 +211,22 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
         return;
       }
       if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
+        // Dates are stored in one text form: a date written another way is brought to it.
+        bool aDate = IsDateTyped(a), bDate = IsDateTyped(b);
         out += '(';
-        GenComparand(a, out);
+        if (bDate && !aDate) {
+          GenDateOperand(a, out);
+        } else {
+          GenComparand(a, out);
+        }
         out += ' ';
         out += op;
         out += ' ';
-        GenExpr(b, out);
+        if (aDate && !bDate) {
+          GenDateOperand(b, out);
+        } else {
+          GenExpr(b, out);
+        }
         out += ')';
         return;
       }
@@ -276,22 +304,29 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
       if (e.query) {
         GenQuery(*e.query, out);
       } else {
+        bool dates = IsDateTyped(*e.args[0]);
         for (size_t i = 1; i < e.args.size(); ++i) {
           if (i > 1) out += ", ";
-          GenExpr(*e.args[i], out);
+          if (dates) {
+            GenDateOperand(*e.args[i], out);
+          } else {
+            GenExpr(*e.args[i], out);
+          }
         }
       }
       out += "))";
       return;
-    case ExprKind::Between:
+    case ExprKind::Between: {
+      bool dates = IsDateTyped(*e.args[0]);
       out += '(';
       GenComparand(*e.args[0], out);
       out += e.negated ? " NOT BETWEEN " : " BETWEEN ";
-      GenExpr(*e.args[1], out);
+      if (dates) GenDateOperand(*e.args[1], out); else GenExpr(*e.args[1], out);
       out += " AND ";
-      GenExpr(*e.args[2], out);
+      if (dates) GenDateOperand(*e.args[2], out); else GenExpr(*e.args[2], out);
       out += ')';
       return;
+    }
     case ExprKind::Like:
       out += '(';
       GenExpr(*e.args[0], out);
