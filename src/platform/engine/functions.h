@@ -18,6 +18,8 @@
 //   __dt(x)          a date and time in the stored form "YYYY-MM-DD[ HH:MM:SS]"; raises 241.
 //   __getdate()      the current local date and time in the stored form.
 //   __newid()        a new random GUID as text.
+//   __like(x, p[,e]) SQL Server's LIKE with [abc], [a-z] and [^a] sets (used for patterns
+//                    written with "["; others use SQLite's LIKE, which agrees on % and _).
 //   __rv(n)          the 8-byte big-endian row version of counter value n.
 #pragma once
 

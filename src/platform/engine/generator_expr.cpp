@@ -328,6 +328,15 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
       return;
     }
     case ExprKind::Like:
+      if (e.args[1]->kind == ExprKind::String && e.args[1]->text.find('[') != std::string::npos) {
+        out += e.negated ? "(NOT __like(" : "(__like(";
+        for (size_t i = 0; i < e.args.size(); ++i) {
+          if (i) out += ", ";
+          GenExpr(*e.args[i], out);
+        }
+        out += "))";
+        return;
+      }
       out += '(';
       GenExpr(*e.args[0], out);
       out += e.negated ? " NOT LIKE " : " LIKE ";
