@@ -78,8 +78,8 @@ TEST(ParserTest, StatementsFollowEachOtherWithoutSeparators) {
 TEST(ParserTest, PrecedenceFollowsSqlServer) {
   // `&` binds like `+`, tighter than `=`; NOT binds looser than IS NULL.
   Batch batch = ParseBatch("SELECT 1 WHERE Substring(x,4,1) & 2=0 AND NOT (select 1) IS NULL OR a + b * c = d");
-  const auto& spec = static_cast<const SelectStmt&>(*batch.statements[0]).query->First();
-  const Expr& where = *spec.where;
+  const auto& core = static_cast<const SelectStmt&>(*batch.statements[0]).query->First();
+  const Expr& where = *core.where;
   ASSERT_EQ(where.text, "OR");
   const Expr& andExpr = *where.args[0];
   ASSERT_EQ(andExpr.text, "AND");

@@ -76,7 +76,7 @@ struct TableRef {
 };
 using TableRefPtr = std::unique_ptr<TableRef>;
 
-struct QuerySpec {
+struct SelectCore {
   bool distinct = false;
   ExprPtr top;
   bool topPercent = false;
@@ -95,13 +95,13 @@ struct OrderItem {
 
 // A query expression: one SELECT, or two joined by UNION [ALL] / EXCEPT / INTERSECT.
 struct Query {
-  std::unique_ptr<QuerySpec> spec;
+  std::unique_ptr<SelectCore> core;
   std::unique_ptr<Query> left, right;
   std::string setOp;                // "UNION", "UNION ALL", "EXCEPT", "INTERSECT"
   std::vector<OrderItem> orderBy;
   // The leftmost SELECT, which names the columns and may hold INTO.
-  QuerySpec& First() { return spec ? *spec : left->First(); }
-  const QuerySpec& First() const { return spec ? *spec : left->First(); }
+  SelectCore& First() { return core ? *core : left->First(); }
+  const SelectCore& First() const { return core ? *core : left->First(); }
 };
 
 struct ColumnDef {

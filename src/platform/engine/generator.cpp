@@ -88,13 +88,13 @@ SqlText Generator::Scalar(const Expr& value) {
 // ---- queries ----
 
 void Generator::GenQuery(const Query& query, std::string& out) {
-  if (query.spec) {
-    GenSpec(*query.spec, &query.orderBy, out);
+  if (query.core) {
+    GenCore(*query.core, &query.orderBy, out);
     return;
   }
   auto member = [&](const Query& part) {
-    bool plain = part.orderBy.empty() && (!part.spec || !part.spec->top);
-    if (plain && (part.spec || &part == query.left.get())) {
+    bool plain = part.orderBy.empty() && (!part.core || !part.core->top);
+    if (plain && (part.core || &part == query.left.get())) {
       GenQuery(part, out);
     } else {
       out += "SELECT * FROM (";
@@ -123,15 +123,15 @@ void Generator::GenQuery(const Query& query, std::string& out) {
   }
 }
 
-void Generator::GenSpec(const QuerySpec& spec, const std::vector<OrderItem>* orderBy, std::string& out,
+void Generator::GenCore(const SelectCore& core, const std::vector<OrderItem>* orderBy, std::string& out,
                         const std::vector<SqlType>* writeTypes) {
   size_t scopeMark = scope_.size();
-  for (const TableRefPtr& ref : spec.from) CollectSources(*ref, scope_);
+  for (const TableRefPtr& ref : core.from) CollectSources(*ref, scope_);
   out += "SELECT ";
-  if (spec.distinct) out += "DISTINCT ";
-  for (size_t i = 0; i < spec.items.size(); ++i) {
+  if (core.distinct) out += "DISTINCT ";
+  for (size_t i = 0; i < core.items.size(); ++i) {
     if (i) out += ", ";
-    const SelectItem& item = spec.items[i];
+    const SelectItem& item = core.items[i];
     if (item.expr->kind == ExprKind::Star) {
       if (!item.expr->qualifier.empty()) {
         AppendQuoted(out, item.expr->qualifier);
@@ -145,31 +145,31 @@ void Generator::GenSpec(const QuerySpec& spec, const std::vector<OrderItem>* ord
     } else {
       GenExpr(*item.expr, out);
     }
-    if (&spec == aliasSpec_ && i == 0) {
+    if (&core == aliasCore_ && i == 0) {
       out += " AS \"__v\"";
     } else if (!item.alias.empty()) {
       out += " AS ";
       AppendQuoted(out, item.alias);
     }
   }
-  if (!spec.from.empty()) {
+  if (!core.from.empty()) {
     out += " FROM ";
-    GenFrom(spec.from, out);
+    GenFrom(core.from, out);
   }
-  if (spec.where) {
+  if (core.where) {
     out += " WHERE ";
-    GenExpr(*spec.where, out);
+    GenExpr(*core.where, out);
   }
-  if (!spec.groupBy.empty()) {
+  if (!core.groupBy.empty()) {
     out += " GROUP BY ";
-    for (size_t i = 0; i < spec.groupBy.size(); ++i) {
+    for (size_t i = 0; i < core.groupBy.size(); ++i) {
       if (i) out += ", ";
-      GenExpr(*spec.groupBy[i], out);
+      GenExpr(*core.groupBy[i], out);
     }
   }
-  if (spec.having) {
+  if (core.having) {
     out += " HAVING ";
-    GenExpr(*spec.having, out);
+    GenExpr(*core.having, out);
   }
   if (orderBy && !orderBy->empty()) {
     out += " ORDER BY ";
@@ -180,9 +180,9 @@ void Generator::GenSpec(const QuerySpec& spec, const std::vector<OrderItem>* ord
       if ((*orderBy)[i].descending) out += " DESC";
     }
   }
-  if (spec.top && !spec.topPercent) {
+  if (core.top && !core.topPercent) {
     out += " LIMIT ";
-    GenExpr(*spec.top, out);
+    GenExpr(*core.top, out);
   }
   scope_.resize(scopeMark);
 }

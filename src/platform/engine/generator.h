@@ -88,7 +88,7 @@ class Generator {
   SqlText Finish(std::string sql);
 
   void GenQuery(const Query& query, std::string& out);
-  void GenSpec(const QuerySpec& spec, const std::vector<OrderItem>* orderBy, std::string& out,
+  void GenCore(const SelectCore& core, const std::vector<OrderItem>* orderBy, std::string& out,
                const std::vector<SqlType>* writeTypes = nullptr);
   void GenFrom(const std::vector<TableRefPtr>& from, std::string& out);
   void GenTableRef(const TableRef& ref, std::string& out);
@@ -127,7 +127,7 @@ class Generator {
   Catalog& catalog_;
   int sessionId_;
   std::vector<int> params_;
-  const QuerySpec* aliasSpec_ = nullptr;
+  const SelectCore* aliasCore_ = nullptr;
   std::vector<Source> scope_;  // sources of the queries being generated, innermost last
   int parameterCount_ = 0;
   int variableCount_ = 0;  // its first item is named "__v" (scalar subqueries)

@@ -133,19 +133,19 @@ SqlText Generator::Insert(const InsertStmt& stmt, bool& explicitIdentity) {
     return Finish(std::move(out));
   }
   const Query& query = *stmt.query;
-  bool plainSpec = query.spec != nullptr;
-  if (plainSpec) {
-    for (const SelectItem& item : query.spec->items) {
-      if (item.expr->kind == ExprKind::Star) plainSpec = false;
+  bool plainCore = query.core != nullptr;
+  if (plainCore) {
+    for (const SelectItem& item : query.core->items) {
+      if (item.expr->kind == ExprKind::Star) plainCore = false;
     }
-    if (plainSpec && query.spec->items.size() != columns.size()) {
+    if (plainCore && query.core->items.size() != columns.size()) {
       throw MakeError(120, "The select list for the INSERT statement contains " +
-                               std::string(query.spec->items.size() < columns.size() ? "fewer" : "more") +
+                               std::string(query.core->items.size() < columns.size() ? "fewer" : "more") +
                                " items than the insert list. The number of SELECT values must match the number of INSERT columns.");
     }
   }
-  if (plainSpec) {
-    GenSpec(*query.spec, &query.orderBy, out, &types);
+  if (plainCore) {
+    GenCore(*query.core, &query.orderBy, out, &types);
   } else {
     GenQuery(query, out);
   }

@@ -356,22 +356,22 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
 }
 
 void Generator::GenScalarSubquery(const Query& query, std::string& out) {
-  const QuerySpec& first = query.First();
-  bool singleRow = query.spec && first.items.size() == 1 && first.groupBy.empty() &&
+  const SelectCore& first = query.First();
+  bool singleRow = query.core && first.items.size() == 1 && first.groupBy.empty() &&
                    first.items[0].expr->kind != ExprKind::Star && HasAggregate(*first.items[0].expr);
-  bool topOne = query.spec && first.top && first.top->kind == ExprKind::Integer && first.top->text == "1";
+  bool topOne = query.core && first.top && first.top->kind == ExprKind::Integer && first.top->text == "1";
   if (singleRow || topOne) {
     out += '(';
     GenQuery(query, out);
     out += ')';
     return;
   }
-  const QuerySpec* saved = aliasSpec_;
-  aliasSpec_ = &first;
+  const SelectCore* saved = aliasCore_;
+  aliasCore_ = &first;
   out += "(SELECT __single(\"__v\") FROM (";
   GenQuery(query, out);
   out += "))";
-  aliasSpec_ = saved;
+  aliasCore_ = saved;
 }
 
 void Generator::GenCast(const Expr& inner, const SqlType& type, std::string& out) {

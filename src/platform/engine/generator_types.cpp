@@ -184,11 +184,11 @@ std::vector<SqlType> Generator::ResultTypes(const Query& query) {
 }
 
 std::vector<std::pair<std::string, SqlType>> Generator::ResultColumns(const Query& query) {
-  const QuerySpec& spec = query.First();
+  const SelectCore& core = query.First();
   std::vector<Source> sources;
-  for (const TableRefPtr& ref : spec.from) CollectSources(*ref, sources);
+  for (const TableRefPtr& ref : core.from) CollectSources(*ref, sources);
   std::vector<std::pair<std::string, SqlType>> columns;
-  for (const SelectItem& item : spec.items) {
+  for (const SelectItem& item : core.items) {
     const Expr& e = *item.expr;
     if (e.kind == ExprKind::Star) {
       for (const Source& source : sources) {

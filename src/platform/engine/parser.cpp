@@ -704,39 +704,39 @@ class Parser {
       return inner;
     }
     auto query = std::make_unique<Query>();
-    query->spec = ParseQuerySpec();
+    query->core = ParseSelectCore();
     return query;
   }
 
-  std::unique_ptr<QuerySpec> ParseQuerySpec() {
+  std::unique_ptr<SelectCore> ParseSelectCore() {
     ExpectKw("SELECT");
-    auto spec = std::make_unique<QuerySpec>();
-    if (AcceptKw("DISTINCT")) spec->distinct = true;
+    auto core = std::make_unique<SelectCore>();
+    if (AcceptKw("DISTINCT")) core->distinct = true;
     else AcceptKw("ALL");
     if (AcceptKw("TOP")) {
       if (AcceptOp("(")) {
-        spec->top = ParseExpr();
+        core->top = ParseExpr();
         ExpectOp(")");
       } else {
-        spec->top = ParsePrimary();
+        core->top = ParsePrimary();
       }
-      if (AcceptKw("PERCENT")) spec->topPercent = true;
+      if (AcceptKw("PERCENT")) core->topPercent = true;
     }
     do {
-      spec->items.push_back(ParseSelectItem());
+      core->items.push_back(ParseSelectItem());
     } while (AcceptOp(","));
-    if (AcceptKw("INTO")) spec->into = ObjectName();
-    if (AcceptKw("FROM")) spec->from = ParseFromList();
-    if (AcceptKw("WHERE")) spec->where = ParseExpr();
+    if (AcceptKw("INTO")) core->into = ObjectName();
+    if (AcceptKw("FROM")) core->from = ParseFromList();
+    if (AcceptKw("WHERE")) core->where = ParseExpr();
     if (IsKw("GROUP") && IsKw("BY", 1)) {
       Advance();
       Advance();
       do {
-        spec->groupBy.push_back(ParseExpr());
+        core->groupBy.push_back(ParseExpr());
       } while (AcceptOp(","));
     }
-    if (AcceptKw("HAVING")) spec->having = ParseExpr();
-    return spec;
+    if (AcceptKw("HAVING")) core->having = ParseExpr();
+    return core;
   }
 
   SelectItem ParseSelectItem() {

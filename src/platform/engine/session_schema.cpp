@@ -176,7 +176,7 @@ void SessionImpl::Drop(const DropStmt& drop) {
 }
 
 void SessionImpl::SelectInto(const SelectStmt& select, State& state) {
-  const QuerySpec& first = select.query->First();
+  const SelectCore& first = select.query->First();
   const std::string& target = first.into;
   if (generator_.FindTable(target)) {
     throw MakeError(2714, "There is already an object named '" + target + "' in the database.");

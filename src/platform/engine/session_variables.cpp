@@ -70,8 +70,8 @@ void SessionImpl::Assign(State& state, int slot, const Variant& value) {
 // SELECT @a = x, @b = y FROM ...: the variables take the values of the last row; no row
 // leaves them unchanged.
 void SessionImpl::SelectAssign(Program& program, const SelectStmt& select, State& state) {
-  const QuerySpec& spec = select.query->First();
-  for (const SelectItem& item : spec.items) {
+  const SelectCore& core = select.query->First();
+  for (const SelectItem& item : core.items) {
     if (item.assignSlot < 0) {
       throw MakeError(141, "A SELECT statement that assigns a value to a variable must not be combined with "
                            "data-retrieval operations.");
@@ -83,7 +83,7 @@ void SessionImpl::SelectAssign(Program& program, const SelectStmt& select, State
   RunPrepared(p, inner, false);
   const auto& rows = scratch.resultSets.at(0).rows;
   if (rows.empty()) return;
-  for (size_t i = 0; i < spec.items.size(); ++i) Assign(state, spec.items[i].assignSlot, rows.back()[i]);
+  for (size_t i = 0; i < core.items.size(); ++i) Assign(state, core.items[i].assignSlot, rows.back()[i]);
 }
 
 }  // namespace engine
