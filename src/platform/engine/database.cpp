@@ -1,10 +1,12 @@
 #include "platform/engine/database_impl.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 
 #include <sqlite3.h>
 
+#include "platform/engine/connection_pool.h"
 #include "platform/engine/errors.h"
 #include "platform/engine/functions.h"
 #include "platform/engine/generator.h"
@@ -59,15 +61,25 @@ INSERT INTO "__rowversion" (v) SELECT 2000 WHERE NOT EXISTS (SELECT 1 FROM "__ro
   }
 }
 
-DatabaseImpl::DatabaseImpl(Target target, sqlite3* db)
-    : target_(std::move(target)), db_(db), catalog_(std::make_unique<Catalog>(db)) {}
+DatabaseImpl::DatabaseImpl(Target target, std::string path, sqlite3* db)
+    : target_(std::move(target)), path_(std::move(path)), db_(db), catalog_(std::make_unique<Catalog>(db)) {}
 
 DatabaseImpl::~DatabaseImpl() {
   catalog_.reset();
-  sqlite3_close_v2(db_);
+  ReturnPooledConnection(path_, db_);
+}
+
+int DatabaseImpl::NewSessionId() {
+  static std::atomic<int> last{0};
+  return ++last;
 }
 
 std::shared_ptr<DatabaseImpl> DatabaseImpl::OpenFile(const Target& target, const std::string& path) {
+  if (sqlite3* pooled = TakePooledConnection(path)) {
+    std::shared_ptr<DatabaseImpl> database(new DatabaseImpl(target, path, pooled));
+    database->ListProcedures();
+    return database;
+  }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
@@ -80,18 +92,25 @@ std::shared_ptr<DatabaseImpl> DatabaseImpl::OpenFile(const Target& target, const
   // "x" is always a name, never a string: an unknown column must fail, not become a text.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-  std::shared_ptr<DatabaseImpl> database(new DatabaseImpl(target, db));
+  std::shared_ptr<DatabaseImpl> database(new DatabaseImpl(target, path, db));
   // # tables live in memory: no temporary file per connection.
   database->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
                  " PRAGMA recursive_triggers=OFF; PRAGMA temp_store=MEMORY;");
   RegisterSqlFunctions(db);
   database->Exec(kCatalogViews);
-  for (const std::string& name : RegisteredProcedureNames()) {
+  database->ListProcedures();
+  return database;
+}
+
+void DatabaseImpl::ListProcedures() {
+  std::vector<std::string> names = RegisteredProcedureNames();
+  if (names.size() == listedProcedures_) return;
+  for (const std::string& name : names) {
     std::string sql = "INSERT OR IGNORE INTO temp.\"__procedures\" (name) VALUES (";
     AppendStringLiteral(sql, name);
-    database->Exec(sql + ")");
+    Exec(sql + ")");
   }
-  return database;
+  listedProcedures_ = names.size();
 }
 
 void DatabaseImpl::Exec(const std::string& sql) {

@@ -25,18 +25,23 @@ class DatabaseImpl final : public Database {
 
   sqlite3* Handle() const { return db_; }
   Catalog& GetCatalog() { return *catalog_; }
-  int NewSessionId() { return ++lastSessionId_; }
+  // Session numbers are unique in the process, so # table names never meet those left in a
+  // pooled connection.
+  static int NewSessionId();
   // Runs engine-made SQL without results; raises engine::Error.
   void Exec(const std::string& sql);
+  // Lists the registered C++ procedures in sysobjects.
+  void ListProcedures();
 
  private:
-  DatabaseImpl(Target target, sqlite3* db);
+  DatabaseImpl(Target target, std::string path, sqlite3* db);
 
   Target target_;
+  std::string path_;
   sqlite3* db_;
   std::unique_ptr<Catalog> catalog_;
   bool inTransaction_ = false;
-  int lastSessionId_ = 0;
+  size_t listedProcedures_ = 0;
 };
 
 // Creates the engine's metadata tables in a new database file.

@@ -195,7 +195,8 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
           out += " || ";
           GenExpr(b, out);
           out += ')';
-        } else if (a.kind == ExprKind::Integer && b.kind == ExprKind::Integer) {
+        } else if ((a.kind == ExprKind::Integer || TypeIn(a, scope_).IsInteger()) &&
+                   (b.kind == ExprKind::Integer || TypeIn(b, scope_).IsInteger())) {
           out += '(';
           GenExpr(a, out);
           out += " + ";
@@ -231,9 +232,13 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
         return;
       }
       if (op == "-" || op == "*" || op == "/" || op == "%") {
-        bool literals = a.kind == ExprKind::Integer && b.kind == ExprKind::Integer &&
-                        ((op != "/" && op != "%") || std::strtoll(b.text.c_str(), nullptr, 10) != 0);
-        if (!literals) {
+        // Integers need no decimal care: SQLite's own - and * serve them. Division keeps the
+        // function for its divide-by-zero error unless the divisor is a non-zero literal.
+        auto integral = [&](const Expr& x) { return x.kind == ExprKind::Integer || TypeIn(x, scope_).IsInteger(); };
+        bool plain = (op == "-" || op == "*") ? integral(a) && integral(b)
+                                              : integral(a) && b.kind == ExprKind::Integer &&
+                                                    std::strtoll(b.text.c_str(), nullptr, 10) != 0;
+        if (!plain) {
           out += op == "-" ? "__minus(" : op == "*" ? "__mul(" : op == "/" ? "__div(" : "__mod(";
           GenExpr(a, out);
           out += ", ";
