@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <unordered_map>
@@ -17,6 +18,7 @@ struct Idle {
   sqlite3* db;
   dev_t device;
   ino_t inode;
+  pid_t owner;  // a connection is never used, nor closed, by a forked child
 };
 
 bool FileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
@@ -30,8 +32,11 @@ bool FileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
 class Pool {
  public:
   ~Pool() {
+    pid_t self = getpid();
     for (auto& entry : idle_) {
-      for (Idle& connection : entry.second) sqlite3_close_v2(connection.db);
+      for (Idle& connection : entry.second) {
+        if (connection.owner == self) sqlite3_close_v2(connection.db);
+      }
     }
   }
 
@@ -42,9 +47,11 @@ class Pool {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = idle_.find(path);
     if (it == idle_.end()) return nullptr;
+    pid_t self = getpid();
     while (!it->second.empty()) {
       Idle connection = it->second.back();
       it->second.pop_back();
+      if (connection.owner != self) continue;  // inherited through fork: left alone
       if (connection.device == device && connection.inode == inode) return connection.db;
       sqlite3_close_v2(connection.db);
     }
@@ -52,7 +59,7 @@ class Pool {
   }
 
   void Give(const std::string& path, sqlite3* db) {
-    Idle connection{db, 0, 0};
+    Idle connection{db, 0, 0, getpid()};
     if (!Clean(db) || !FileIdentity(path, connection.device, connection.inode)) {
       sqlite3_close_v2(db);
       return;

@@ -3,7 +3,8 @@
 //
 // A connection comes back clean (no open transaction, no # tables) and keeps its functions,
 // settings and catalog views. A file replaced on disk since (other inode) is not served from
-// the pool. Thread-safe. Idle connections are closed when the process ends.
+// the pool, and a forked child never uses its parent's idle connections. Thread-safe. Idle
+// connections are closed when the process ends.
 #pragma once
 
 #include <string>
