@@ -4,8 +4,9 @@
 --
 -- Every exported table has a rowversion column FOperDate: the database stamps it on every
 -- insert and update, and the import asks only for rows whose stamp lies above the stamp it
--- imported last. FDeleted = 0 marks a live row; any other value a deleted one (the GL keeps the
--- record and notes the deletion).
+-- imported last. An index on FOperDate (at the end of this file) serves that question.
+-- FDeleted = 0 marks a live row; any other value a deleted one (the GL keeps the record and
+-- notes the deletion).
 
 -- Currencies (data type 1).
 CREATE TABLE ps_Currency (
@@ -117,8 +118,9 @@ CREATE TABLE ps_Department (
   FOperDate rowversion
 );
 
--- Vouchers (data type 101): a header and its entries. FGLInterID and FGLNumber are written back
--- by the import (ReturnID) once the GL holds the voucher; leave them NULL for a new voucher.
+-- Vouchers (data type 101): a header and its entries. FGLInterID and FGLNumber are for a source
+-- system that knows the GL voucher of a voucher itself; the import never writes them (it
+-- records the GL vouchers it creates in ps_VoucherGLLink). Leave them NULL otherwise.
 CREATE TABLE ps_Voucher (
   FInterID int NOT NULL PRIMARY KEY,
   FNumber int NOT NULL,
@@ -151,6 +153,16 @@ CREATE TABLE ps_VoucherEntry (
   FItemID int NULL,
   FOperDate rowversion,
   PRIMARY KEY (FInterID, FEntryID)
+);
+
+-- The GL voucher of each source voucher, recorded by the import (ReturnID) once the GL holds
+-- the voucher. It has no rowversion and is kept apart from ps_Voucher, so that recording a link
+-- does not make the voucher look changed. A link here wins over ps_Voucher.FGLInterID and
+-- FGLNumber.
+CREATE TABLE ps_VoucherGLLink (
+  FInterID int NOT NULL PRIMARY KEY,
+  FGLInterID int NOT NULL,
+  FGLNumber int NOT NULL
 );
 
 -- Purchase invoices (data type 111). FTranType 75 marks a special invoice (GL invoice type 3).
@@ -251,3 +263,25 @@ CREATE TABLE ps_SaleOrderEntry (
   FOperDate rowversion,
   PRIMARY KEY (FInterID, FEntryID)
 );
+
+-- The import selects rows by their row version.
+CREATE INDEX ix_ps_Currency_FOperDate ON ps_Currency (FOperDate);
+CREATE INDEX ix_ps_Account_FOperDate ON ps_Account (FOperDate);
+CREATE INDEX ix_ps_VoucherGroup_FOperDate ON ps_VoucherGroup (FOperDate);
+CREATE INDEX ix_ps_SettleType_FOperDate ON ps_SettleType (FOperDate);
+CREATE INDEX ix_ps_MeasureUnit_FOperDate ON ps_MeasureUnit (FOperDate);
+CREATE INDEX ix_ps_Supplier_FOperDate ON ps_Supplier (FOperDate);
+CREATE INDEX ix_ps_Material_FOperDate ON ps_Material (FOperDate);
+CREATE INDEX ix_ps_Customer_FOperDate ON ps_Customer (FOperDate);
+CREATE INDEX ix_ps_Employee_FOperDate ON ps_Employee (FOperDate);
+CREATE INDEX ix_ps_Department_FOperDate ON ps_Department (FOperDate);
+CREATE INDEX ix_ps_Voucher_FOperDate ON ps_Voucher (FOperDate);
+CREATE INDEX ix_ps_VoucherEntry_FOperDate ON ps_VoucherEntry (FOperDate);
+CREATE INDEX ix_ps_PurInvoice_FOperDate ON ps_PurInvoice (FOperDate);
+CREATE INDEX ix_ps_PurInvoiceEntry_FOperDate ON ps_PurInvoiceEntry (FOperDate);
+CREATE INDEX ix_ps_SaleInvoice_FOperDate ON ps_SaleInvoice (FOperDate);
+CREATE INDEX ix_ps_SaleInvoiceEntry_FOperDate ON ps_SaleInvoiceEntry (FOperDate);
+CREATE INDEX ix_ps_PurOrder_FOperDate ON ps_PurOrder (FOperDate);
+CREATE INDEX ix_ps_PurOrderEntry_FOperDate ON ps_PurOrderEntry (FOperDate);
+CREATE INDEX ix_ps_SaleOrder_FOperDate ON ps_SaleOrder (FOperDate);
+CREATE INDEX ix_ps_SaleOrderEntry_FOperDate ON ps_SaleOrderEntry (FOperDate);

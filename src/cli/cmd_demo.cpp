@@ -10,7 +10,8 @@
 //      rows of every GL table (as `glimport status`);
 //   3. imports again: nothing new arrives (the base data types 1 to 4 are read in full on every
 //      import, as they have no watermark, but write nothing new; rows the source marks deleted
-//      are recorded in t_Recycle again);
+//      are recorded in t_Recycle again), and no document is read again: not even the vouchers,
+//      whose ledger ids the first import reported back to the source;
 //   4. changes a few source rows (renames a material, raises the lines of a sales invoice,
 //      edits a voucher the ledger already holds, adds a new voucher) and imports once more:
 //      the renamed material, the replaced invoice and the new voucher arrive, and the edited
@@ -237,8 +238,9 @@ int Run(const std::vector<std::string>& args) {
     int32_t lDocumentsRead = 0;
     for (int32_t lCode : {111, 112, 121, 122}) lDocumentsRead += again.Read(lCode);
     Expect(lDocumentsRead == 0, "no invoice or contract read again (the watermarks hold)");
-    std::printf("  (the vouchers are offered once more because reporting their ledger ids back\n"
-                "  changed their source rows; they are in the ledger already and are skipped)\n");
+    Expect(again.Read(101) == 0,
+           "no voucher read again (reporting their ledger ids back left the source vouchers "
+           "unchanged)");
   }
 
   Step("4. change a few source rows and import once more: the changes arrive");

@@ -96,7 +96,8 @@ TEST_F(ExportComponentTest, ReturnIDRecordsTheGLVoucherOfAnExistingVoucherOnly) 
   EXPECT_FALSE(exporter.ReturnID(sConnect, Variant(int32_t{8}), Variant(int32_t{4}),
                                  Variant(int32_t{42}), Variant(int32_t{6})));
   testsupport::Rows rows =
-      db.QuerySource("SELECT FInterID, FGLInterID, FGLNumber FROM ps_Voucher ORDER BY FInterID");
+      db.QuerySource("SELECT FInterID, FGLInterID, FGLNumber FROM ps_VoucherGLLink "
+                     "ORDER BY FInterID");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][1].ToLong(), 41);
   EXPECT_EQ(rows[0][2].ToLong(), 5);

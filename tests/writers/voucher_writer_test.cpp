@@ -100,7 +100,8 @@ class VoucherWriterTest : public ::testing::Test {
                   ", '2026-05-17', 5, 1)");
   }
   Row SourceVoucher(int32_t lInterID) const {
-    return db.QuerySource("Select FGLInterID, FGLNumber From ps_Voucher Where FInterID = " +
+    return db.QuerySource("Select l.FGLInterID, l.FGLNumber From ps_Voucher v Left Join "
+                          "ps_VoucherGLLink l On l.FInterID = v.FInterID Where v.FInterID = " +
                           std::to_string(lInterID))
         .at(0);
   }
