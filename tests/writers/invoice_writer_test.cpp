@@ -2,6 +2,7 @@
 // component, Import through the host, GL tables checked.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct Kind {
   const char* sLines;
   int32_t lSpecialTranType;  // the FTranType that gives invoice type 3
 };
+// Names the kind in test listings (instead of a dump of its bytes).
+void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.sHeader; }
 const Kind kPurchase{111, "ICPurBill", "ICPurEntry", 75};
 const Kind kSales{112, "STInvoice", "STInvoiceDetail", 80};
 
