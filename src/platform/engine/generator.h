@@ -96,7 +96,9 @@ class Generator {
   void GenFunction(const Expr& expr, std::string& out);
   void GenCast(const Expr& inner, const SqlType& type, std::string& out);
   void GenScalarSubquery(const Query& query, std::string& out);
-  void GenComparand(const Expr& expr, std::string& out);
+  // The left side of a comparison with `partner` (nullptr: IN, BETWEEN), made to compare
+  // texts without regard to case.
+  void GenComparand(const Expr& expr, const Expr* partner, std::string& out);
   // Whether an expression is a datetime by the sources in scope; a comparison partner of it
   // is brought to the stored date form (literals now, parameters and variables by __dt).
   bool IsDateTyped(const Expr& expr);

@@ -70,8 +70,16 @@ bool HasAggregate(const Expr& e) {
 
 }  // namespace
 
-void Generator::GenComparand(const Expr& expr, std::string& out) {
-  if (expr.kind == ExprKind::Integer || expr.kind == ExprKind::Float || expr.kind == ExprKind::Null) {
+void Generator::GenComparand(const Expr& expr, const Expr* partner, std::string& out) {
+  // A column of known type compares by its own collation (text columns are declared NOCASE),
+  // and an explicit collation there would keep SQLite from using an index on it. Only when
+  // neither side is such a column does the left side get NOCASE.
+  auto typedColumn = [&](const Expr& x) {
+    return x.kind == ExprKind::Column && TypeIn(x, scope_).base != BaseType::Unknown;
+  };
+  bool noCase = expr.kind != ExprKind::Integer && expr.kind != ExprKind::Float && expr.kind != ExprKind::Null &&
+                !typedColumn(expr) && !(partner && typedColumn(*partner));
+  if (!noCase) {
     GenExpr(expr, out);
     return;
   }
@@ -218,7 +226,7 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
         if (bDate && !aDate) {
           GenDateOperand(a, out);
         } else {
-          GenComparand(a, out);
+          GenComparand(a, &b, out);
         }
         out += ' ';
         out += op;
@@ -276,7 +284,7 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
       size_t i = 1;
       if (e.args[0]) {
         out += ' ';
-        GenComparand(*e.args[0], out);
+        GenComparand(*e.args[0], e.args.size() > 1 ? e.args[1].get() : nullptr, out);
       }
       for (; i + 1 < e.args.size(); i += 2) {
         out += " WHEN ";
@@ -304,7 +312,7 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
       return;
     case ExprKind::In:
       out += '(';
-      GenComparand(*e.args[0], out);
+      GenComparand(*e.args[0], nullptr, out);
       out += e.negated ? " NOT IN (" : " IN (";
       if (e.query) {
         GenQuery(*e.query, out);
@@ -324,7 +332,7 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
     case ExprKind::Between: {
       bool dates = IsDateTyped(*e.args[0]);
       out += '(';
-      GenComparand(*e.args[0], out);
+      GenComparand(*e.args[0], nullptr, out);
       out += e.negated ? " NOT BETWEEN " : " BETWEEN ";
       if (dates) GenDateOperand(*e.args[1], out); else GenExpr(*e.args[1], out);
       out += " AND ";

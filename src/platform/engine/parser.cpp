@@ -487,7 +487,7 @@ class Parser {
       } else if (AcceptKw("CONSTRAINT")) {
         Name(true);
       } else if (AcceptKw("DEFAULT")) {
-        col.defaultValue = ParsePrimary();
+        col.defaultValue = ParseUnary();
       } else if (AcceptKw("PRIMARY")) {
         ExpectKw("KEY");
         if (!AcceptKw("CLUSTERED")) AcceptKw("NONCLUSTERED");
