@@ -22,6 +22,13 @@ TEST_F(ConnectionTest, OpensTheCatalogNamedByTheConnectionString) {
   EXPECT_EQ(cn->State(), ado::adStateOpen);
 }
 
+TEST_F(ConnectionTest, BatchesWithCrLfLineEndsAndTabsRun) {
+  ado::ConnectionPtr cn = Open();
+  Run(cn, "CREATE TABLE t_A (FID int NOT NULL)\r\nINSERT INTO t_A VALUES (1)\r\n\r\n"
+          "INSERT INTO t_A\tVALUES (2)\r\n");
+  EXPECT_EQ(Scalar(cn, "SELECT\r\n COUNT(*)\r\n FROM t_A\r\n WHERE FID\t>= 1\r\n").ToLong(), 2);
+}
+
 TEST_F(ConnectionTest, MissingCatalogFailsAsCannotOpenWithTheProviderError) {
   ado::ConnectionPtr cn = ado::Connection::Create();
   try {

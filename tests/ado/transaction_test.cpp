@@ -41,6 +41,23 @@ TEST_F(TransactionTest, EnlistedConnectionsSeeEachOthersWritesAndCommitTogether)
   EXPECT_EQ(Count(after, "t_Log"), 2);
 }
 
+TEST_F(TransactionTest, AFailedStatementLeavesTheTransactionUsable) {
+  // Callers that ignore an error (a table that may not exist) go on in the same transaction.
+  {
+    complus::TransactionScope scope;
+    ado::ConnectionPtr a = Open();
+    Run(a, "INSERT INTO t_Log VALUES (1, 'a')");
+    EXPECT_THROW(Run(a, "INSERT INTO t_Log VALUES (2, 'b') INSERT INTO t_Log VALUES (1, 'dup')"),
+                 automation::Error);
+    EXPECT_THROW(Run(a, "Drop table #NotThere"), automation::Error);
+    ado::ConnectionPtr b = Open();
+    Run(b, "INSERT INTO t_Log VALUES (3, 'c')");
+    EXPECT_EQ(Count(b, "t_Log"), 3);
+    scope.Commit();
+  }
+  EXPECT_EQ(Count(Open(), "t_Log"), 3);
+}
+
 TEST_F(TransactionTest, EnlistedConnectionsRollBackTogether) {
   {
     complus::TransactionScope scope;

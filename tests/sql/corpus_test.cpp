@@ -23,7 +23,13 @@ namespace fs = std::filesystem;
 using automation::Variant;
 using automation::VarType;
 
-const fs::path kCorpusDir = fs::path(GLIMPORT_TEST_DIR) / "sql";
+// The corpus files: tests/sql, or the directory named by GLIMPORT_CORPUS_DIR (to try out cases).
+fs::path CorpusDir() {
+  const char* dir = std::getenv("GLIMPORT_CORPUS_DIR");
+  return dir != nullptr && *dir != '\0' ? fs::path(dir) : fs::path(GLIMPORT_TEST_DIR) / "sql";
+}
+
+const fs::path kCorpusDir = CorpusDir();
 
 std::string Hex(const Variant::Bytes& bytes) {
   static const char* digits = "0123456789ABCDEF";
