@@ -1,11 +1,11 @@
 // TranslateText, CountBlanks and the per-thread loader cache.
 #include "services/messages.h"
 
-#include <cctype>
 #include <memory>
 
 #include "interfaces/resloader.h"
 #include "platform/automation/registry.h"
+#include "platform/automation/text.h"
 #include "services/message_loader_cache.h"
 
 namespace opvgl {
@@ -33,18 +33,6 @@ void UnloadAndRelease(ThreadLoader& state) noexcept {
   }
 }
 
-std::string TrimBlanks(const std::string& sText) {
-  size_t first = sText.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  size_t last = sText.find_last_not_of(' ');
-  return sText.substr(first, last - first + 1);
-}
-
-std::string ToUpper(std::string sText) {
-  for (char& c : sText) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return sText;
-}
-
 }  // namespace
 
 void ReleaseThreadMessageLoader() noexcept { UnloadAndRelease(CurrentThreadLoader()); }
@@ -67,8 +55,8 @@ int32_t CountBlanks(std::string& sText, bool bFromStart) {
 std::string TranslateText(const std::string& sText, const std::string& sLanguage) noexcept {
   std::string sWork;  // the working copy; what a failure returns
   try {
-    if (TrimBlanks(sText).empty()) return "";
-    if (ToUpper(sLanguage) == "CHS") return sText;
+    if (automation::Trim(sText).empty()) return "";
+    if (automation::EqualsNoCase(sLanguage, "CHS")) return sText;
 
     sWork = sText;
     int32_t leading = CountBlanks(sWork, true);
@@ -78,7 +66,7 @@ std::string TranslateText(const std::string& sText, const std::string& sLanguage
     for (char& c : sWork) {
       if (c == '\'') c = ' ';
     }
-    sWork = TrimBlanks(sWork);
+    sWork = automation::Trim(sWork);
 
     ThreadLoader& state = CurrentThreadLoader();
     if (!state.loader || !state.has_language || state.language != sLanguage) {

@@ -4,11 +4,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <mutex>
 
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
+#include "platform/automation/text.h"
 
 namespace family {
 namespace {
@@ -62,25 +62,6 @@ bool IsAdministratorOn(const ado::ConnectionPtr& pConnection, int32_t lUserID) {
                       {Variant(lUserID), Variant(kAdministratorsGroup)}));
 }
 
-size_t FindNoCase(const std::string& sText, const std::string& sNeedle) {
-  for (size_t i = 0; i + sNeedle.size() <= sText.size(); ++i) {
-    size_t k = 0;
-    while (k < sNeedle.size() && std::tolower(static_cast<unsigned char>(sText[i + k])) ==
-                                     std::tolower(static_cast<unsigned char>(sNeedle[k]))) {
-      ++k;
-    }
-    if (k == sNeedle.size()) return i;
-  }
-  return std::string::npos;
-}
-
-std::string TrimBlanks(const std::string& sText) {
-  size_t first = sText.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  size_t last = sText.find_last_not_of(' ');
-  return sText.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 std::string CurrentAccountLogin() {
@@ -113,7 +94,7 @@ std::string ConnectStringOfDsn(const std::string& sDsn) {
   while (pos < sDsn.size()) {
     size_t eq = sDsn.find('=', pos);
     if (eq == std::string::npos) return "";
-    std::string sKey = TrimBlanks(sDsn.substr(pos, eq - pos));
+    std::string sKey = automation::Trim(sDsn.substr(pos, eq - pos));
     size_t valueStart = sDsn.find_first_not_of(' ', eq + 1);
     if (valueStart == std::string::npos) valueStart = sDsn.size();
     std::string sValue;
@@ -129,7 +110,7 @@ std::string ConnectStringOfDsn(const std::string& sDsn) {
                                                                  : semi - valueStart);
       pos = semi == std::string::npos ? sDsn.size() : semi + 1;
     }
-    if (FindNoCase(sKey, "ConnectString") == 0 && sKey.size() == 13) return TrimBlanks(sValue);
+    if (automation::EqualsNoCase(sKey, "ConnectString")) return automation::Trim(sValue);
   }
   return "";
 }
@@ -183,7 +164,7 @@ bool SecurityInfoStandIn::AccessCheck(const std::string& sDsn, int32_t& lObjectT
 
 Variant SecurityInfoStandIn::InvokeByName(const std::string& name, std::vector<Variant>& args) {
   auto is = [&](const char* member) {
-    return name.size() == std::char_traits<char>::length(member) && FindNoCase(name, member) == 0;
+    return automation::EqualsNoCase(name, member);
   };
   if (is("GetCurrentUserID") && args.empty()) return GetCurrentUserID();
   if (is("IsAdministrator") && args.size() == 1) return Variant(IsAdministrator(args[0]));
