@@ -158,6 +158,8 @@ TEST_F(BehaviourTest, TextComparisonIgnoresCase) {
       {"SELECT CASE WHEN 'a' = 'A' THEN 1 ELSE 0 END", "1"},
       {"SELECT CASE FNumber WHEN 'abc' THEN 'yes' ELSE 'no' END FROM t_Item", "yes"},
       {"select count(id) from sysobjects where Name = 'T_ITEM' and Xtype = 'u'", "1"},
+      {"SELECT count(*) FROM (SELECT DISTINCT SUBSTRING(v, 1, 2) AS s FROM (SELECT 'Ab1' AS v UNION ALL SELECT 'aB2') t) u", "1"},
+      {"SELECT count(*) FROM (SELECT 'x' AS v UNION SELECT 'X') t", "1"},
   };
   for (const Case& c : cases) EXPECT_EQ(Rows(c.sql), c.rows) << c.sql;
 }

@@ -94,6 +94,7 @@ class Generator {
   void GenTableRef(const TableRef& ref, std::string& out);
   void GenExpr(const Expr& expr, std::string& out);
   void GenFunction(const Expr& expr, std::string& out);
+  void GenFunctionCall(const Expr& expr, std::string& out);
   void GenCast(const Expr& inner, const SqlType& type, std::string& out);
   void GenScalarSubquery(const Query& query, std::string& out);
   // The left side of a comparison with `partner` (nullptr: IN, BETWEEN), made to compare

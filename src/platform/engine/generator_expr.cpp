@@ -78,6 +78,7 @@ void Generator::GenComparand(const Expr& expr, const Expr* partner, std::string&
     return x.kind == ExprKind::Column && TypeIn(x, scope_).base != BaseType::Unknown;
   };
   bool noCase = expr.kind != ExprKind::Integer && expr.kind != ExprKind::Float && expr.kind != ExprKind::Null &&
+                expr.kind != ExprKind::String &&  // literals carry NOCASE already
                 !typedColumn(expr) && !(partner && typedColumn(*partner));
   if (!noCase) {
     GenExpr(expr, out);
@@ -119,7 +120,10 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
       out += e.text;
       return;
     case ExprKind::String:
+      // Texts written in a statement compare, group and sort without regard to case, as the
+      // text columns do.
       AppendStringLiteral(out, e.text);
+      out += " COLLATE NOCASE";
       return;
     case ExprKind::Binary: {
       out += "X'";
@@ -427,6 +431,7 @@ void Generator::GenCast(const Expr& inner, const SqlType& type, std::string& out
   if (type.IsText()) {
     int32_t length = type.length;
     bool unlimited = length < 0 || type.base == BaseType::Text || type.base == BaseType::NText;
+    out += '(';
     if (!unlimited) {
       if (length == 0) length = 30;
       out += "substr(";
@@ -439,6 +444,7 @@ void Generator::GenCast(const Expr& inner, const SqlType& type, std::string& out
       out += std::to_string(length);
       out += ')';
     }
+    out += " COLLATE NOCASE)";
     return;
   }
   if (type.IsBinary()) {
@@ -453,6 +459,22 @@ void Generator::GenCast(const Expr& inner, const SqlType& type, std::string& out
 }
 
 void Generator::GenFunction(const Expr& e, std::string& out) {
+  // Texts made by functions compare, group and sort without regard to case, as literals and
+  // text columns do.
+  static constexpr std::string_view kTextFunctions[] = {"SUBSTRING", "LEFT", "RIGHT", "LTRIM", "RTRIM",
+                                                        "REPLACE", "SPACE", "REPLICATE"};
+  for (std::string_view textFunction : kTextFunctions) {
+    if (e.text == textFunction) {
+      out += '(';
+      GenFunctionCall(e, out);
+      out += " COLLATE NOCASE)";
+      return;
+    }
+  }
+  GenFunctionCall(e, out);
+}
+
+void Generator::GenFunctionCall(const Expr& e, std::string& out) {
   const std::string& name = e.text;
   auto args = [&](size_t from = 0) {
     for (size_t i = from; i < e.args.size(); ++i) {

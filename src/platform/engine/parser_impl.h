@@ -1,0 +1,220 @@
+// The recursive-descent parser behind ParseBatch, shared by the files that implement it:
+// parser.cpp (batches, reserved words), parser_statements.cpp (statements and definitions),
+// parser_queries.cpp (SELECT, joins, derived tables) and parser_expressions.cpp (expressions
+// by SQL Server's precedence). Internal to the engine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/ast.h"
+#include "platform/engine/errors.h"
+#include "platform/engine/tokenizer.h"
+
+namespace engine {
+
+// Words that end an expression, a select item or a table source, so they are never taken as
+// an implicit alias.
+bool IsReservedWord(std::string_view word);
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : text_(text), tokens_(Tokenize(text)) {}
+
+  Batch ParseAll() {
+    Batch batch;
+    while (true) {
+      while (IsOp(";")) Advance();
+      if (Peek().kind == TokenKind::End) break;
+      if (IsKeyword(Peek(), "GO")) {
+        Advance();
+        continue;
+      }
+      batch.statements.push_back(ParseStatement());
+    }
+    batch.parameterCount = parameterCount_;
+    batch.variableCount = static_cast<int>(variables_.size());
+    return batch;
+  }
+
+ private:
+  // ---- token helpers ----
+  const Token& Peek(size_t ahead = 0) const {
+    size_t i = pos_ + ahead;
+    return i < tokens_.size() ? tokens_[i] : tokens_.back();
+  }
+  const Token& Advance() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
+  bool IsKw(std::string_view kw, size_t ahead = 0) const { return IsKeyword(Peek(ahead), kw); }
+  bool IsOp(std::string_view op, size_t ahead = 0) const {
+    const Token& t = Peek(ahead);
+    return t.kind == TokenKind::Operator && t.text == op;
+  }
+  bool AcceptKw(std::string_view kw) {
+    if (!IsKw(kw)) return false;
+    Advance();
+    return true;
+  }
+  bool AcceptOp(std::string_view op) {
+    if (!IsOp(op)) return false;
+    Advance();
+    return true;
+  }
+  [[noreturn]] void Fail() const {
+    const Token& t = Peek();
+    if (t.kind == TokenKind::End) {
+      // SQL Server names the last token when the batch ends too early.
+      if (pos_ > 0) throw SyntaxError(tokens_[pos_ - 1].text);
+      throw SyntaxError("");
+    }
+    throw SyntaxError(t.kind == TokenKind::String ? t.value : std::string(t.text));
+  }
+  void ExpectKw(std::string_view kw) {
+    if (!AcceptKw(kw)) Fail();
+  }
+  void ExpectOp(std::string_view op) {
+    if (!AcceptOp(op)) Fail();
+  }
+  bool IsName(size_t ahead = 0) const {
+    const Token& t = Peek(ahead);
+    return t.kind == TokenKind::QuotedIdentifier ||
+           (t.kind == TokenKind::Identifier && !IsReservedWord(t.text));
+  }
+  // An identifier, also a reserved word when it is clearly a name (after a point, in lists).
+  std::string Name(bool allowReserved = false) {
+    const Token& t = Peek();
+    if (t.kind == TokenKind::QuotedIdentifier) {
+      Advance();
+      return t.value;
+    }
+    if (t.kind == TokenKind::Identifier && (allowReserved || !IsReservedWord(t.text))) {
+      Advance();
+      return std::string(t.text);
+    }
+    Fail();
+  }
+  // A multi-part object name; keeps the last part. "tempdb..#x" gives "#x".
+  std::string ObjectName() {
+    std::string name = Name(true);
+    while (IsOp(".")) {
+      Advance();
+      while (IsOp(".")) Advance();
+      name = Name(true);
+    }
+    return name;
+  }
+
+  // ---- statements ----
+  StmtPtr ParseStatement();
+
+  StmtPtr ParseStatementInner();
+
+  bool StartsExpression() const;
+
+  StmtPtr ParseInsert();
+
+  StmtPtr ParseUpdate();
+
+  StmtPtr ParseDelete();
+
+  StmtPtr ParseIf();
+
+  StmtPtr ParseSet();
+
+  StmtPtr ParseCreate();
+
+  StmtPtr ParseCreateProcedure();
+
+  void SkipWithAndOn();
+
+  void SkipParenthesized();
+
+  SqlType ParseType();
+
+  int64_t IntegerLiteral();
+
+  ColumnDef ParseColumnDef();
+
+  std::vector<std::string> ParseNameList();
+
+  StmtPtr ParseCreateTable();
+
+  StmtPtr ParseDrop();
+
+  StmtPtr ParseAlter();
+
+  StmtPtr ParseExec();
+
+  StmtPtr ParseExecBody();
+
+  void SkipTableHints();
+
+  void SkipOption();
+
+  // ---- queries ----
+  // `top`: ORDER BY and OPTION(...) may follow.
+  std::unique_ptr<Query> ParseQuery(bool top);
+
+  std::unique_ptr<Query> ParseQueryTerm();
+
+  std::unique_ptr<SelectCore> ParseSelectCore();
+
+  SelectItem ParseSelectItem();
+
+  std::vector<TableRefPtr> ParseFromList();
+
+  TableRefPtr ParseTableSource();
+
+  TableRefPtr ParseTablePrimary();
+
+  // ---- expressions ----
+  ExprPtr Make(ExprKind kind, std::string text = {});
+
+  ExprPtr Binary(std::string op, ExprPtr a, ExprPtr b);
+
+  ExprPtr ParseExpr() { return ParseOr(); }
+
+  ExprPtr ParseOr();
+
+  ExprPtr ParseAnd();
+
+  ExprPtr ParseNot();
+
+  ExprPtr ParsePredicate();
+
+  ExprPtr ParseAdditive();
+
+  ExprPtr ParseMultiplicative();
+
+  ExprPtr ParseUnary();
+
+  ExprPtr ParsePrimary();
+
+  // After "(": whether "((select ...) union ...)" follows.
+  bool LooksLikeQuery() const;
+
+  ExprPtr ParseNameExpr();
+
+  ExprPtr ParseFunction(const std::string& name);
+
+  ExprPtr ParseCase();
+
+  int VariableSlot(std::string_view name) {
+    std::string key = ToLowerAscii(name);
+    auto it = variables_.find(key);
+    if (it != variables_.end()) return it->second;
+    int slot = static_cast<int>(variables_.size());
+    variables_.emplace(std::move(key), slot);
+    return slot;
+  }
+
+  std::string_view text_;
+  std::vector<Token> tokens_;
+  size_t pos_ = 0;
+  int parameterCount_ = 0;
+  std::unordered_map<std::string, int> variables_;
+};
+
+}  // namespace engine
