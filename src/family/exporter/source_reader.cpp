@@ -49,9 +49,10 @@ struct JoinedRow {
   int32_t lLink = -1;           // FLinkInterID, FLinkGLInterID, FLinkGLNumber; -1 without
 };
 
-// The statement of ReadDocuments. The lines drive the join: the database then needs a lookup
-// on the headers only, which are fewer than the lines.
-std::string DocumentQuery(const SourceTable& table, bool bVoucher) {
+// The statement of ReadDocuments, with two watermark parameters when bAboveWatermark (without,
+// it reads every document: each row version lies above 0). The lines drive the join: the
+// database then needs a lookup on the headers only, which are fewer than the lines.
+std::string DocumentQuery(const SourceTable& table, bool bVoucher, bool bAboveWatermark) {
   const std::string sHeader = table.sHeader;
   const std::string sLines = table.sLines;
   std::string sText = "SELECT h.*, e.*";
@@ -63,10 +64,11 @@ std::string DocumentQuery(const SourceTable& table, bool bVoucher) {
   if (bVoucher) {
     sText += std::string(" LEFT JOIN ") + kVoucherLinkTable + " l ON l.FInterID = e.FInterID";
   }
-  sText += " WHERE e.FInterID IN (SELECT FInterID FROM " + sHeader +
-           " WHERE FOperDate > ? UNION SELECT FInterID FROM " + sLines +
-           " WHERE FOperDate > ?) ORDER BY e.FInterID, e.FEntryID";
-  return sText;
+  if (bAboveWatermark) {
+    sText += " WHERE e.FInterID IN (SELECT FInterID FROM " + sHeader +
+             " WHERE FOperDate > ? UNION SELECT FInterID FROM " + sLines + " WHERE FOperDate > ?)";
+  }
+  return sText + " ORDER BY e.FInterID, e.FEntryID";
 }
 
 }  // namespace
@@ -86,7 +88,9 @@ ado::RecordsetPtr ReadDocuments(const ado::ConnectionPtr& pConnection, const Sou
   ado::RecordsetPtr rsHeader =
       pConnection->Execute(std::string("SELECT TOP 0 * FROM ") + table.sHeader);
   const int32_t lHeaderCount = rsHeader->FieldCount();
-  ado::RecordsetPtr rsRows = QueryAbove(pConnection, DocumentQuery(table, bVoucher), 2, lWatermark);
+  const bool bAboveWatermark = lWatermark > 0;
+  ado::RecordsetPtr rsRows = QueryAbove(pConnection, DocumentQuery(table, bVoucher, bAboveWatermark),
+                                        bAboveWatermark ? 2 : 0, lWatermark);
   const int32_t lLineEnd = rsRows->FieldCount() - (bVoucher ? 3 : 0);
 
   // Output columns: header columns, then the line columns the header does not have.
