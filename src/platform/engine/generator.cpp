@@ -175,8 +175,13 @@ void Generator::GenCore(const SelectCore& core, const std::vector<OrderItem>* or
     out += " ORDER BY ";
     for (size_t i = 0; i < orderBy->size(); ++i) {
       if (i) out += ", ";
-      GenExpr(*(*orderBy)[i].expr, out);
-      out += " COLLATE NOCASE";
+      const Expr& key = *(*orderBy)[i].expr;
+      GenExpr(key, out);
+      // A column of known type sorts by its own collation (text columns are declared NOCASE),
+      // which lets SQLite follow an index instead of sorting.
+      if (!(key.kind == ExprKind::Column && TypeIn(key, scope_).base != BaseType::Unknown)) {
+        out += " COLLATE NOCASE";
+      }
       if ((*orderBy)[i].descending) out += " DESC";
     }
   }
