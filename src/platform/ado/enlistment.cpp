@@ -16,7 +16,9 @@ std::string EnlistmentKey(const engine::Target& target) {
 
 std::unique_ptr<engine::Session> OpenSession(const engine::Target& target) {
   complus::Transaction* transaction = complus::CurrentTransaction();
-  if (transaction == nullptr) return engine::Session::Open(target);
+  // A server-level connection has nothing to share: creating or dropping a catalog is not part
+  // of a transaction.
+  if (transaction == nullptr || engine::IsServerLevel(target)) return engine::Session::Open(target);
 
   std::string key = EnlistmentKey(target);
   auto shared = std::dynamic_pointer_cast<SharedDatabase>(transaction->Find(key));

@@ -66,7 +66,7 @@ enum class JoinType { Inner, Left, Right, Full, Cross };
 
 struct TableRef {
   enum class Kind { Table, Derived, Join } kind = Kind::Table;
-  std::string name;    // Table: the last part of the name
+  std::string name;    // Table: the last part of the name; "sys.databases" for that view
   std::string alias;
   std::unique_ptr<Query> derived;
   // Join
@@ -194,7 +194,7 @@ struct CreateViewStmt : Stmt {
 
 struct DropStmt : Stmt {
   DropStmt() : Stmt(StmtKind::Drop) {}
-  std::string objectType;  // "TABLE", "VIEW", "INDEX", "PROCEDURE"
+  std::string objectType;  // "TABLE", "VIEW", "INDEX", "PROCEDURE", "DATABASE"
   std::vector<std::string> names;
   std::string onTable;     // DROP INDEX i ON t / DROP INDEX t.i
   bool ifExists = false;

@@ -73,6 +73,29 @@ class Pool {
     list.push_back(connection);
   }
 
+  void Discard(const std::string& path) {
+    dev_t device;
+    ino_t inode;
+    if (!FileIdentity(path, device, inode)) return;
+    std::vector<sqlite3*> closing;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pid_t self = getpid();
+      for (auto& entry : idle_) {
+        std::vector<Idle>& list = entry.second;
+        for (auto it = list.begin(); it != list.end();) {
+          if (it->device == device && it->inode == inode) {
+            if (it->owner == self) closing.push_back(it->db);
+            it = list.erase(it);
+          } else {
+            ++it;
+          }
+        }
+      }
+    }
+    for (sqlite3* db : closing) sqlite3_close_v2(db);
+  }
+
  private:
   // Ends an open transaction, finalizes forgotten statements and drops # tables.
   static bool Clean(sqlite3* db) {
@@ -117,5 +140,7 @@ Pool& GetPool() {
 sqlite3* TakePooledConnection(const std::string& path) { return GetPool().Take(path); }
 
 void ReturnPooledConnection(const std::string& path, sqlite3* db) { GetPool().Give(path, db); }
+
+void DiscardPooledConnections(const std::string& path) { GetPool().Discard(path); }
 
 }  // namespace engine

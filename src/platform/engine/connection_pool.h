@@ -17,5 +17,8 @@ namespace engine {
 sqlite3* TakePooledConnection(const std::string& path);
 // Gives a connection back; it is cleaned, or closed when that fails or the pool is full.
 void ReturnPooledConnection(const std::string& path, sqlite3* db);
+// Closes the idle connections to the file at this path, whatever path they were opened by (the
+// file is known by device and inode). Used before a catalog file is removed.
+void DiscardPooledConnections(const std::string& path);
 
 }  // namespace engine

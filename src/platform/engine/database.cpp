@@ -11,6 +11,7 @@
 #include "platform/engine/functions.h"
 #include "platform/engine/generator.h"
 #include "platform/engine/procedures.h"
+#include "platform/engine/tokenizer.h"
 
 namespace engine {
 
@@ -62,11 +63,17 @@ INSERT INTO "__rowversion" (v) SELECT 2000 WHERE NOT EXISTS (SELECT 1 FROM "__ro
 }
 
 DatabaseImpl::DatabaseImpl(Target target, std::string path, sqlite3* db)
-    : target_(std::move(target)), path_(std::move(path)), db_(db), catalog_(std::make_unique<Catalog>(db)) {}
+    : target_(std::move(target)), path_(std::move(path)), db_(db), catalog_(std::make_unique<Catalog>(db)) {
+  if (!path_.empty()) openFile_ = std::make_unique<OpenCatalogFile>(path_);
+}
 
 DatabaseImpl::~DatabaseImpl() {
   catalog_.reset();
-  ReturnPooledConnection(path_, db_);
+  if (path_.empty()) {
+    sqlite3_close_v2(db_);
+  } else {
+    ReturnPooledConnection(path_, db_);
+  }
 }
 
 int DatabaseImpl::NewSessionId() {
@@ -87,19 +94,36 @@ std::shared_ptr<DatabaseImpl> DatabaseImpl::OpenFile(const Target& target, const
     throw MakeError(4060, "Cannot open database \"" + target.catalog +
                               "\" requested by the login. The login failed.");
   }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  sqlite3_extended_result_codes(db, 0);
-  // "x" is always a name, never a string: an unknown column must fail, not become a text.
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   std::shared_ptr<DatabaseImpl> database(new DatabaseImpl(target, path, db));
-  // # tables live in memory: no temporary file per connection.
-  database->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
-                 " PRAGMA recursive_triggers=OFF; PRAGMA temp_store=MEMORY;");
-  RegisterSqlFunctions(db);
-  database->Exec(kCatalogViews);
-  database->ListProcedures();
+  database->Configure(std::filesystem::path(path).parent_path().string());
   return database;
+}
+
+std::shared_ptr<DatabaseImpl> DatabaseImpl::OpenServer(const Target& target) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    throw MakeError(4060, "Cannot open database \"master\" requested by the login. The login failed.");
+  }
+  std::shared_ptr<DatabaseImpl> database(new DatabaseImpl(target, "", db));
+  InitializeCatalogFile(db);
+  database->Configure(ResolveServerDirectory(target.server));
+  return database;
+}
+
+void DatabaseImpl::Configure(const std::string& directory) {
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db_, 0);
+  // "x" is always a name, never a string: an unknown column must fail, not become a text.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  // # tables live in memory: no temporary file per connection.
+  Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
+       " PRAGMA recursive_triggers=OFF; PRAGMA temp_store=MEMORY;");
+  RegisterSqlFunctions(db_);
+  RegisterServerFunctions(db_, directory);
+  Exec(kCatalogViews);
+  ListProcedures();
 }
 
 void DatabaseImpl::ListProcedures() {
@@ -163,10 +187,7 @@ namespace {
 
 // A catalog name becomes a file name: it must not lead out of the server directory.
 void CheckCatalogName(const std::string& catalog) {
-  bool bad = catalog.empty() || catalog.find('/') != std::string::npos ||
-             catalog.find('\\') != std::string::npos || catalog == "." || catalog == ".." ||
-             catalog.find('\0') != std::string::npos;
-  if (bad) {
+  if (!IsValidCatalogName(catalog)) {
     throw MakeError(4060, "Cannot open database \"" + catalog + "\" requested by the login. The login failed.");
   }
 }
@@ -185,7 +206,8 @@ bool CatalogExists(const Target& target) {
 
 void CreateCatalog(const Target& target) {
   std::string path = CatalogPath(target);
-  if (CatalogExists(target)) {
+  // master and tempdb are the server's own: a file of that name could never be opened.
+  if (IsSystemCatalogName(target.catalog) || CatalogExists(target)) {
     throw MakeError(1801, "Database '" + target.catalog + "' already exists. Choose a different database name.");
   }
   std::error_code ec;
@@ -206,7 +228,12 @@ void CreateCatalog(const Target& target) {
   sqlite3_close_v2(db);
 }
 
+bool IsServerLevel(const Target& target) {
+  return target.catalog.empty() || EqualsIgnoreCase(target.catalog, "master");
+}
+
 std::shared_ptr<Database> Database::Open(const Target& target) {
+  if (IsServerLevel(target)) return DatabaseImpl::OpenServer(target);
   std::string path = CatalogPath(target);
   if (!CatalogExists(target)) {
     throw MakeError(4060, "Cannot open database \"" + target.catalog +

@@ -7,6 +7,7 @@
 
 #include "platform/engine/catalog.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/server.h"
 
 struct sqlite3;
 
@@ -15,6 +16,10 @@ namespace engine {
 class DatabaseImpl final : public Database {
  public:
   static std::shared_ptr<DatabaseImpl> OpenFile(const Target& target, const std::string& path);
+  // The server-level Database of a target without a catalog (or master): an in-memory SQLite
+  // database that knows the server directory (CREATE/DROP DATABASE, DB_ID, sys.databases).
+  // Nothing made in it is kept.
+  static std::shared_ptr<DatabaseImpl> OpenServer(const Target& target);
   ~DatabaseImpl() override;
 
   void Begin() override;
@@ -35,9 +40,12 @@ class DatabaseImpl final : public Database {
 
  private:
   DatabaseImpl(Target target, std::string path, sqlite3* db);
+  // Functions, settings and catalog views of a new connection; `directory` is its server's.
+  void Configure(const std::string& directory);
 
   Target target_;
-  std::string path_;
+  std::string path_;  // empty for the server-level Database, which is not pooled
+  std::unique_ptr<OpenCatalogFile> openFile_;
   sqlite3* db_;
   std::unique_ptr<Catalog> catalog_;
   bool inTransaction_ = false;

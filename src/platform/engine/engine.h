@@ -10,6 +10,18 @@
 // host transaction behave). `#` temporary tables belong to the session that made them, even
 // when the Database is shared, and are dropped when the session is destroyed.
 //
+// A target without a catalog, or with the catalog master, is the server itself: its Database is
+// an in-memory one (no file is made for it, nothing made in it is kept) on which
+// `CREATE DATABASE name` makes a catalog, `DROP DATABASE [IF EXISTS] name` removes one (its
+// file with the WAL and shared-memory files; 3702 while a Database of this process holds it
+// open, 3701 when missing, 3708 for master and tempdb), and `DB_ID('name')`,
+// `SELECT name, database_id FROM sys.databases` and `master..sysdatabases` (name, dbid) tell
+// which catalogs exist. These also work on a catalog's session, for the catalog's server. Names
+// are file names: DB_ID matches them with regard to case, as opening one does. Database ids are
+// 1 for master, 2 for tempdb and from 5 for the catalogs in name order, so creating or dropping
+// a catalog may renumber others. CREATE and DROP DATABASE are refused inside an explicit
+// transaction (226, 574): a file made or removed cannot be rolled back.
+//
 // Outside an explicit Begin() on its Database, every statement commits on its own. Two
 // processes that write the same catalog wait for each other (busy timeout) and never corrupt it.
 //
@@ -66,9 +78,12 @@ struct Target {
 std::string ResolveServerDirectory(const std::string& server);
 // The file of a catalog.
 std::string CatalogPath(const Target& target);
-// Makes a new, empty catalog; raises 1801 when it exists already. Creates the server directory.
+// Makes a new, empty catalog; raises 1801 when it exists already or is named master or tempdb.
+// Creates the server directory.
 void CreateCatalog(const Target& target);
 bool CatalogExists(const Target& target);
+// True when the target names the server itself (no catalog, or master): see above.
+bool IsServerLevel(const Target& target);
 
 // Column types as ADO type codes (adInteger 3, adVarChar 200, ...), so that the ADO layer can
 // describe fields without knowing SQL types.
@@ -102,7 +117,8 @@ struct Result {
 // One physical connection to one catalog. Thread-compatible: use from one thread at a time.
 class Database {
  public:
-  // Raises 4060 ("Cannot open database ...") when the catalog does not exist.
+  // Raises 4060 ("Cannot open database ...") when the catalog does not exist. A server-level
+  // target opens the server's in-memory Database.
   static std::shared_ptr<Database> Open(const Target& target);
   virtual ~Database() = default;
 

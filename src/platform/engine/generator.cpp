@@ -4,6 +4,7 @@
 
 #include "platform/engine/errors.h"
 #include "platform/engine/functions.h"
+#include "platform/engine/server.h"
 #include "platform/engine/tokenizer.h"
 
 namespace engine {
@@ -207,6 +208,13 @@ void Generator::GenTableRef(const TableRef& ref, std::string& out) {
         out += TableSql(ref.name);
         out += " AS ";
         AppendQuoted(out, ref.alias.empty() ? ref.name : ref.alias);
+        return;
+      }
+      bool databases = ref.name == "sys.databases";
+      if (databases || EqualsIgnoreCase(ref.name, "sysdatabases")) {
+        out += DatabasesRowSource(!databases);
+        out += " AS ";
+        AppendQuoted(out, !ref.alias.empty() ? ref.alias : databases ? "databases" : "sysdatabases");
         return;
       }
       if (EqualsIgnoreCase(ref.name, "sysobjects") || EqualsIgnoreCase(ref.name, "syscolumns")) {

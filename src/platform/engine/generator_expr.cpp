@@ -4,6 +4,7 @@
 
 #include "platform/engine/errors.h"
 #include "platform/engine/functions.h"
+#include "platform/engine/server.h"
 #include "platform/engine/tokenizer.h"
 
 namespace engine {
@@ -650,6 +651,13 @@ void Generator::GenFunctionCall(const Expr& e, std::string& out) {
     out += "(SELECT id FROM sysobjects WHERE name = ";
     GenExpr(arg, out);
     out += " COLLATE NOCASE)";
+    return;
+  }
+  if (name == "DB_ID") {
+    need(1, 1);
+    out += "(SELECT database_id FROM " + DatabasesRowSource(false) + " WHERE name COLLATE BINARY = ";
+    GenExpr(*e.args[0], out);
+    out += ')';
     return;
   }
   if (name == "OBJECTPROPERTY") {

@@ -95,14 +95,19 @@ class Parser {
     }
     Fail();
   }
-  // A multi-part object name; keeps the last part. "tempdb..#x" gives "#x".
-  std::string ObjectName() {
+  // A multi-part object name; keeps the last part. "tempdb..#x" gives "#x". `schema`, when
+  // given, receives the part before the last ("" when there is none).
+  std::string ObjectName(std::string* schema = nullptr) {
     std::string name = Name(true);
+    std::string before;
     while (IsOp(".")) {
       Advance();
+      before = name;
+      if (IsOp(".")) before.clear();
       while (IsOp(".")) Advance();
       name = Name(true);
     }
+    if (schema) *schema = before;
     return name;
   }
 

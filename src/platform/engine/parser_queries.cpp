@@ -214,7 +214,10 @@ TableRefPtr Parser::ParseTablePrimary() {
     return inner;
   }
   ref->kind = TableRef::Kind::Table;
-  ref->name = ObjectName();
+  std::string schema;
+  ref->name = ObjectName(&schema);
+  // The catalog view of the server's databases is known by its schema.
+  if (EqualsIgnoreCase(schema, "sys") && EqualsIgnoreCase(ref->name, "databases")) ref->name = "sys.databases";
   if (AcceptKw("AS")) {
     ref->alias = Name(true);
   } else if (IsName()) {

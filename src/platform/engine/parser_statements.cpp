@@ -455,6 +455,8 @@ StmtPtr Parser::ParseDrop() {
     stmt->objectType = "INDEX";
   } else if (AcceptKw("PROCEDURE") || AcceptKw("PROC")) {
     stmt->objectType = "PROCEDURE";
+  } else if (AcceptKw("DATABASE")) {
+    stmt->objectType = "DATABASE";
   } else {
     Fail();
   }
@@ -475,6 +477,8 @@ StmtPtr Parser::ParseDrop() {
         ExpectKw("ON");
         stmt->onTable = ObjectName();
       }
+    } else if (stmt->objectType == "DATABASE") {
+      stmt->names.push_back(Name(true));
     } else {
       stmt->names.push_back(ObjectName());
     }

@@ -383,6 +383,9 @@ void SessionImpl::RunStatement(Program& program, const Stmt& stmt, State& state)
       CreateProcedure(static_cast<const CreateProcedureStmt&>(stmt));
       return;
     case StmtKind::CreateDatabase: {
+      if (database_->InTransaction()) {
+        throw MakeError(226, "CREATE DATABASE statement not allowed within multi-statement transaction.");
+      }
       Target target = database_->GetTarget();
       target.catalog = static_cast<const CreateDatabaseStmt&>(stmt).name;
       CreateCatalog(target);

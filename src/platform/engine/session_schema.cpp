@@ -134,7 +134,16 @@ void SessionImpl::CreateTable(const CreateTableStmt& create) {
 }
 
 void SessionImpl::Drop(const DropStmt& drop) {
+  if (drop.objectType == "DATABASE" && database_->InTransaction()) {
+    throw MakeError(574, "DROP DATABASE statement cannot be used inside a user transaction.");
+  }
   for (const std::string& name : drop.names) {
+    if (drop.objectType == "DATABASE") {
+      Target target = database_->GetTarget();
+      target.catalog = name;
+      DropCatalog(target, drop.ifExists);
+      continue;
+    }
     if (drop.objectType == "PROCEDURE") {
       std::string sql = "DELETE FROM main.\"__procedures_sql\" WHERE name = ";
       AppendStringLiteral(sql, name);
