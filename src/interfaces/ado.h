@@ -22,9 +22,10 @@
 //     interfaces/complus.h): all connections to one catalog in that transaction share one
 //     physical connection and see each other's uncommitted writes; `#` tables stay private to
 //     each connection and go when it closes. A connection opened outside a transaction commits
-//     every statement on its own. The embedded engine locks a whole catalog for writing, so a
-//     connection outside the transaction that writes to a catalog the transaction has written
-//     waits for the transaction to end (and fails after the busy timeout on the same thread).
+//     every statement on its own. The embedded engine takes a whole catalog's write lock when
+//     the first connection to it enlists, so a connection outside the transaction that writes
+//     to that catalog waits for the transaction to end (on the same thread: until the engine's
+//     busy timeout fails it).
 //   - Execute on a closed connection, or a command without an open connection, raises
 //     kConnectionInvalid; other members of closed objects raise kObjectClosed.
 //   - User ID and Password of the connection string are ignored by the embedded engine and are
