@@ -9,14 +9,14 @@ namespace fs = std::filesystem;
 
 class ServerSessionTest : public EngineTest {
  protected:
-  std::unique_ptr<Session> OpenServer(const std::string& sCatalog = "") {
+  std::unique_ptr<Session> OpenServer(const std::string& sCatalog = "master") {
     return Session::Open(Target{dir_.string(), sCatalog});
   }
   bool FileExists(const std::string& sName) { return fs::exists(dir_ / sName); }
 };
 
 TEST_F(ServerSessionTest, MakesListsAndDropsCatalogsWithoutAFileOfItsOwn) {
-  for (const char* sServerCatalog : {"", "master", "MASTER"}) {
+  for (const char* sServerCatalog : {"master", "MASTER"}) {
     SCOPED_TRACE(sServerCatalog);
     auto server = OpenServer(sServerCatalog);
     EXPECT_EQ(Rows(*server, "SELECT DB_ID('psi')"), "NULL");
@@ -50,6 +50,13 @@ TEST_F(ServerSessionTest, MakesListsAndDropsCatalogsWithoutAFileOfItsOwn) {
     EXPECT_FALSE(FileExists("master.sqlite"));
     EXPECT_FALSE(FileExists(std::string(sServerCatalog) + ".sqlite"));
   }
+  int error = 0;
+  try {
+    OpenServer("");
+  } catch (const Error& e) {
+    error = e.NativeError();
+  }
+  EXPECT_EQ(error, 4060) << "an empty name is no catalog, not the server";
 }
 
 TEST_F(ServerSessionTest, RefusesWhatSqlServerRefuses) {
@@ -94,7 +101,7 @@ TEST_F(ServerSessionTest, RefusesWhatSqlServerRefuses) {
 }
 
 TEST_F(ServerSessionTest, OpensOnADirectoryThatDoesNotExistYet) {
-  Target target{(dir_ / "new" / "server").string(), ""};
+  Target target{(dir_ / "new" / "server").string(), "master"};
   auto server = Session::Open(target);
   EXPECT_FALSE(fs::exists(target.server));
   EXPECT_EQ(Rows(*server, "SELECT name FROM sys.databases ORDER BY name"), "master\ntempdb");

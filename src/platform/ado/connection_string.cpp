@@ -97,6 +97,8 @@ EngineTarget ParseEngineTarget(const std::string& sConnectionString) {
   target.sProvider = parsed.GetAny({"provider"});
   target.sServer = parsed.GetAny({"data source", "server", "address", "addr"});
   target.sCatalog = parsed.GetAny({"initial catalog", "database"});
+  // Without a catalog the login's default database, master, is opened: the server itself.
+  if (!parsed.Get("initial catalog") && !parsed.Get("database")) target.sCatalog = "master";
   return target;
 }
 

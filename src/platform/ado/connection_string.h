@@ -29,7 +29,7 @@ class ConnectionString {
 struct EngineTarget {
   std::string sProvider;  // as written, may be empty
   std::string sServer;    // Data Source (or Server / Address)
-  std::string sCatalog;   // Initial Catalog (or Database)
+  std::string sCatalog;   // Initial Catalog (or Database); "master" when neither key is given
 };
 
 // True when the provider name opens the embedded SQL Server engine: empty, SQLOLEDB,

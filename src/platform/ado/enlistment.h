@@ -7,7 +7,7 @@
 // resource manager (SharedDatabase) commits or rolls it back once, at the end of the host
 // transaction. Sharing one physical connection is what lets the logical connections see each
 // other's uncommitted writes without ever blocking each other.
-// Server-level connections (no catalog, or master) never enlist.
+// Server-level connections (to master) never enlist.
 #pragma once
 
 #include <memory>

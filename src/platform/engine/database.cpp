@@ -229,7 +229,7 @@ void CreateCatalog(const Target& target) {
 }
 
 bool IsServerLevel(const Target& target) {
-  return target.catalog.empty() || EqualsIgnoreCase(target.catalog, "master");
+  return EqualsIgnoreCase(target.catalog, "master");
 }
 
 std::shared_ptr<Database> Database::Open(const Target& target) {

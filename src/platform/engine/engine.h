@@ -10,11 +10,12 @@
 // host transaction behave). `#` temporary tables belong to the session that made them, even
 // when the Database is shared, and are dropped when the session is destroyed.
 //
-// A target without a catalog, or with the catalog master, is the server itself: its Database is
-// an in-memory one (no file is made for it, nothing made in it is kept) on which
-// `CREATE DATABASE name` makes a catalog, `DROP DATABASE [IF EXISTS] name` removes one (its
-// file with the WAL and shared-memory files; 3702 while a Database of this process holds it
-// open, 3701 when missing, 3708 for master and tempdb), and `DB_ID('name')`,
+// A target whose catalog is master is the server itself (an ADO connection string without
+// Initial Catalog opens master, the login's default database; an empty name still fails with
+// 4060). Its Database is an in-memory one (no file is made for it, nothing made in it is kept)
+// on which `CREATE DATABASE name` makes a catalog, `DROP DATABASE [IF EXISTS] name` removes
+// one (its file with the WAL and shared-memory files; 3702 while a Database of this process
+// holds it open, 3701 when missing, 3708 for master and tempdb), and `DB_ID('name')`,
 // `SELECT name, database_id FROM sys.databases` and `master..sysdatabases` (name, dbid) tell
 // which catalogs exist. These also work on a catalog's session, for the catalog's server. Names
 // are file names: DB_ID matches them with regard to case, as opening one does. Database ids are
@@ -82,7 +83,7 @@ std::string CatalogPath(const Target& target);
 // Creates the server directory.
 void CreateCatalog(const Target& target);
 bool CatalogExists(const Target& target);
-// True when the target names the server itself (no catalog, or master): see above.
+// True when the target names the server itself (the catalog master, any case): see above.
 bool IsServerLevel(const Target& target);
 
 // Column types as ADO type codes (adInteger 3, adVarChar 200, ...), so that the ADO layer can
