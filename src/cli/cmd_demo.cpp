@@ -26,12 +26,12 @@
 
 #include "cli/commands.h"
 #include "cli/component.h"
+#include "cli/databases.h"
 #include "cli/options.h"
 #include "family/security/security_info.h"
 #include "import/data_types.h"
 #include "interfaces/ado.h"
 #include "platform/complus/host.h"
-#include "platform/engine/engine.h"
 #include "platform/automation/variant.h"
 #include "writers/record_loop.h"
 
@@ -203,7 +203,7 @@ int Run(const std::vector<std::string>& args) {
       std::filesystem::absolute(options.GetOr("dir", "demo")).lexically_normal().string();
   const std::string sScale = options.GetOr("scale", "1");
   for (const char* sCatalog : {"gl", "psi"}) {
-    if (engine::CatalogExists({sDir, sCatalog})) {
+    if (DatabaseExists(sDir, sCatalog)) {
       throw UsageError(sDir + " already holds a database '" + sCatalog +
                        "'; give a fresh folder with --dir");
     }

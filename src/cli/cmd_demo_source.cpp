@@ -5,7 +5,6 @@
 #include "cli/commands.h"
 #include "cli/demo_data.h"
 #include "cli/options.h"
-#include "platform/engine/engine.h"
 
 namespace glimport {
 namespace {
@@ -42,13 +41,12 @@ int Run(const std::vector<std::string>& args) {
 
   if (options.Has("empty")) {
     CreateSourceSchema(sServer, sDatabase);
-    std::printf("created empty source database %s in %s\n", sDatabase.c_str(),
-                engine::ResolveServerDirectory(sServer).c_str());
+    std::printf("created empty source database %s in %s\n", sDatabase.c_str(), sServer.c_str());
     return 0;
   }
   DemoSourceSummary summary = CreateDemoSource(sServer, sDatabase, lScale);
-  std::printf("created source database %s in %s (scale %d)\n", sDatabase.c_str(),
-              engine::ResolveServerDirectory(sServer).c_str(), lScale);
+  std::printf("created source database %s in %s (scale %d)\n", sDatabase.c_str(), sServer.c_str(),
+              lScale);
   for (const auto& [sTable, lRows] : summary.rows) {
     std::printf("  %-22s %6d rows\n", sTable.c_str(), lRows);
   }

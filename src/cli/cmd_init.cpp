@@ -1,21 +1,21 @@
 // glimport init: makes a new GL database.
 //
-// Creates the database file in the engine's server directory, runs schema/gl.sql on it (batches
+// Creates the database on the engine server (CREATE DATABASE), runs schema/gl.sql on it (batches
 // separated by lines holding only GO) and makes the account that runs the command the ledger's
 // administrator: t_User 16 mapped to the account's login, member of the administrators group 1.
-// A database whose set-up fails is removed again, so a failed init leaves nothing behind.
+// A database whose set-up fails is dropped again, so a failed init leaves nothing behind.
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
+#include <exception>
 #include <fstream>
 #include <sstream>
 
 #include "cli/caller.h"
 #include "cli/commands.h"
+#include "cli/databases.h"
 #include "cli/options.h"
 #include "interfaces/ado.h"
-#include "platform/automation/error.h"
-#include "platform/engine/engine.h"
+#include "platform/automation/variant.h"
 
 namespace glimport {
 namespace {
@@ -91,11 +91,14 @@ void AddAdministrator(const ado::ConnectionPtr& pConnection, const std::string& 
   pMember->Execute();
 }
 
-void RemoveCatalog(const engine::Target& target) {
-  std::error_code ignored;
-  std::string sPath = engine::CatalogPath(target);
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-    std::filesystem::remove(sPath + suffix, ignored);
+// Drops the database of a failed init. The init's own error is the one reported; a failed
+// clean-up is only mentioned.
+void DropFailedDatabase(const std::string& sServer, const std::string& sDatabase) {
+  try {
+    DropDatabase(sServer, sDatabase);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "glimport init: the incomplete database %s was not removed: %s\n",
+                 sDatabase.c_str(), e.what());
   }
 }
 
@@ -103,35 +106,31 @@ int Run(const std::vector<std::string>& args) {
   ParsedOptions options = ParseOptions(
       args, {{"server", true, ""}, {"database", true, ""}, {"schema", true, ""}});
   if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
-  engine::Target target{options.Require("server"), options.Require("database")};
+  const std::string sServer = options.Require("server");
+  const std::string sDatabase = options.Require("database");
   std::string sSchemaPath = options.GetOr("schema", GLIMPORT_SOURCE_DIR "/schema/gl.sql");
   std::ifstream in(sSchemaPath, std::ios::binary);
   if (!in) throw UsageError("cannot read " + sSchemaPath);
   std::ostringstream script;
   script << in.rdbuf();
 
-  try {
-    engine::CreateCatalog(target);
-  } catch (const engine::Error& e) {
-    // Reported like every other database error: the provider's number, source and message.
-    automation::Raise(ado::kErrorsInCommand, ado::kProviderSource, e.what());
-  }
+  CreateDatabase(sServer, sDatabase);
   try {
     ado::ConnectionPtr pConnection = ado::Connection::Create();
     pConnection->CursorLocation = ado::adUseClient;
     pConnection->CommandTimeout = 0;
-    pConnection->Open(EngineConnectString(target.server, target.catalog));
+    pConnection->Open(EngineConnectString(sServer, sDatabase));
     for (const std::string& sBatch : SplitBatches(script.str())) {
       if (HasStatement(sBatch)) pConnection->Execute(sBatch);
     }
     AddAdministrator(pConnection, CallerLoginName());
     pConnection->Close();
   } catch (...) {
-    RemoveCatalog(target);
+    DropFailedDatabase(sServer, sDatabase);
     throw;
   }
-  std::printf("created GL database %s in %s (administrator: %s)\n", target.catalog.c_str(),
-              engine::ResolveServerDirectory(target.server).c_str(), CallerLoginName().c_str());
+  std::printf("created GL database %s in %s (administrator: %s)\n", sDatabase.c_str(),
+              sServer.c_str(), CallerLoginName().c_str());
   return 0;
 }
 

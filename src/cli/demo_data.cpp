@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "cli/databases.h"
 #include "interfaces/ado.h"
 #include "platform/automation/error.h"
-#include "platform/engine/engine.h"
 
 namespace glimport {
 namespace {
@@ -158,7 +158,7 @@ std::string CreateSourceSchema(const std::string& sServer, const std::string& sD
   std::ostringstream script;
   script << schema.rdbuf();
 
-  engine::CreateCatalog({sServer, sDatabase});
+  CreateDatabase(sServer, sDatabase);
   const std::string sConnect =
       "Provider=SQLOLEDB.1;Data Source=" + sServer + ";Initial Catalog=" + sDatabase;
   RunSqlScript(sConnect, script.str());

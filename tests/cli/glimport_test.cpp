@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "../support/gl_database.h"
@@ -173,6 +174,30 @@ TEST_F(GlimportTest, ErrorsPrintNumberSourceAndDescription) {
   Result duplicate = RunGlimport("has-connect --dsn 'UserID=1;userid=2'");
   EXPECT_EQ(duplicate.status, 1) << duplicate.out;
   EXPECT_TRUE(Contains(duplicate.out, "(457)")) << duplicate.out;
+}
+
+TEST_F(GlimportTest, FailedInitLeavesNothingBehind) {
+  const std::filesystem::path broken = std::filesystem::path(dir_.Path()) / "broken.sql";
+  {
+    std::ofstream out(broken);
+    out << "CREATE TABLE t_First (FID int)\nGO\nCREATE TABLE t_Broken (FID int,,)\n";
+  }
+  Result failed = RunGlimport("init " + gl_ + " --schema " + Quote(broken.string()));
+  EXPECT_EQ(failed.status, 1) << failed.out;
+  EXPECT_TRUE(Contains(failed.out, "Incorrect syntax")) << failed.out;
+  EXPECT_FALSE(Contains(failed.out, "not removed")) << failed.out;
+  for (const char* file : {"gl.sqlite", "gl.sqlite-wal", "gl.sqlite-shm"}) {
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.Path()) / file)) << file;
+  }
+  Result init = RunGlimport("init " + gl_);
+  EXPECT_EQ(init.status, 0) << init.out;
+
+  // A name that cannot be a database's is refused by the engine; nothing is made outside the
+  // server directory.
+  Result escape = RunGlimport("init --server " + server_ + " --database ../escape");
+  EXPECT_EQ(escape.status, 1) << escape.out;
+  EXPECT_TRUE(Contains(escape.out, "source: ")) << escape.out;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.Path()).parent_path() / "escape.sqlite"));
 }
 
 TEST_F(GlimportTest, UsageAndHelp) {
