@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "context/parse.h"
@@ -15,6 +16,8 @@ struct GrammarCase {
   std::string input;
   std::map<std::string, std::string> expected;  // key -> value; every other key reads ""
 };
+// Shows the input in test listings (instead of a dump of the case's bytes).
+void PrintTo(const GrammarCase& c, std::ostream* os) { *os << '"' << c.input << '"'; }
 
 class GrammarTest : public ::testing::TestWithParam<GrammarCase> {};
 
