@@ -23,6 +23,10 @@ void ConnectionImpl::Open(const std::string& connectionString, const std::string
   }
   engine::Target target{parsed.sServer, parsed.sCatalog};
   try {
+    // Without a server there is nothing to open (an empty connection string among others).
+    if (target.server.empty()) {
+      throw engine::Error(17, "08001", "SQL Server does not exist or access denied.");
+    }
     session_ = OpenSession(target);
   } catch (const engine::Error& e) {
     errors_.push_back(ProviderErrorItem(e, kCannotOpen));
