@@ -146,8 +146,11 @@ class CorpusRun {
 
   void Run(const std::vector<corpus::Record>& records) {
     current_ = "main";
+    // GLIMPORT_CORPUS_RUN_SKIPPED=1 runs the skipped records too, to see which pass by now.
+    const char* runSkipped = std::getenv("GLIMPORT_CORPUS_RUN_SKIPPED");
+    const bool honourSkips = runSkipped == nullptr || std::string(runSkipped) != "1";
     for (const corpus::Record& r : records) {
-      if (r.sSkipReason) {
+      if (r.sSkipReason && honourSkips) {
         skipped_.push_back(Where(r) + " skipped: " + *r.sSkipReason);
         continue;
       }
