@@ -484,7 +484,12 @@ void ToInt(sqlite3_context* context, int, sqlite3_value** argv) {
       std::string_view view(text);
       while (!view.empty() && view.front() == ' ') view.remove_prefix(1);
       while (!view.empty() && view.back() == ' ') view.remove_suffix(1);
-      if (!view.empty() && view.front() == '+') view.remove_prefix(1);
+      // An empty text, or one of blanks only, converts to 0, as SQL Server converts it.
+      if (view.empty()) {
+        sqlite3_result_int64(context, 0);
+        return;
+      }
+      if (view.front() == '+') view.remove_prefix(1);
       int64_t value = 0;
       auto r = std::from_chars(view.data(), view.data() + view.size(), value);
       if (view.empty() || r.ec != std::errc() || r.ptr != view.data() + view.size()) {
@@ -495,6 +500,19 @@ void ToInt(sqlite3_context* context, int, sqlite3_value** argv) {
       sqlite3_result_int64(context, value);
     }
   }
+}
+
+// The result of int arithmetic: an integer outside the int range raises 8115, as the int
+// result type of SQL Server cannot hold it.
+void IntResult(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+    int64_t value = sqlite3_value_int64(argv[0]);
+    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min()) {
+      RaiseFromFunction(context, 8115, "Arithmetic overflow error converting expression to data type int.");
+      return;
+    }
+  }
+  sqlite3_result_value(context, argv[0]);
 }
 
 void DateTime(sqlite3_context* context, int, sqlite3_value** argv) {
@@ -745,6 +763,7 @@ void RegisterSqlFunctions(sqlite3* db) {
   sqlite3_create_function(db, "__mod", 2, det, nullptr, Modulo, nullptr, nullptr);
   sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, CompareNoCase);
   sqlite3_create_function(db, "__to_int", 1, det, nullptr, ToInt, nullptr, nullptr);
+  sqlite3_create_function(db, "__int", 1, det, nullptr, IntResult, nullptr, nullptr);
   sqlite3_create_function(db, "__dt", 1, det, nullptr, DateTime, nullptr, nullptr);
   sqlite3_create_function(db, "__getdate", 0, SQLITE_UTF8, nullptr, GetDate, nullptr, nullptr);
   sqlite3_create_function(db, "__to_binary", 2, det, nullptr, ToBinary, nullptr, nullptr);

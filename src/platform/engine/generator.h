@@ -103,6 +103,11 @@ class Generator {
   // Whether an expression is a datetime by the sources in scope; a comparison partner of it
   // is brought to the stored date form (literals now, parameters and variables by __dt).
   bool IsDateTyped(const Expr& expr);
+  // Whether an operand has the int result type (int, smallint, tinyint or an int literal):
+  // arithmetic of two such operands is checked against the int range.
+  bool IsIntRanked(const Expr& expr);
+  // Whether `text` is a text compared with the integer `number`, so it converts to an integer.
+  bool IsTextAgainstInteger(const Expr& text, const Expr& number);
   void GenDateOperand(const Expr& expr, std::string& out);
   // A value written to a column of `type`: rounded, date-normalised, or unchanged.
   void GenWriteValue(const Expr& expr, const SqlType& type, std::string& out);

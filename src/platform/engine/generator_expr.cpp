@@ -93,6 +93,24 @@ void Generator::GenComparand(const Expr& expr, const Expr* partner, std::string&
   out += " COLLATE NOCASE";
 }
 
+bool Generator::IsIntRanked(const Expr& expr) {
+  if (expr.kind == ExprKind::Integer) {
+    long long value = std::strtoll(expr.text.c_str(), nullptr, 10);
+    return value <= 2147483647LL;
+  }
+  BaseType base = TypeIn(expr, scope_).base;
+  return base == BaseType::Int || base == BaseType::SmallInt || base == BaseType::TinyInt;
+}
+
+bool Generator::IsTextAgainstInteger(const Expr& text, const Expr& number) {
+  ValueKind kind = KindOf(text);
+  if (kind == ValueKind::Number) return false;
+  if (kind == ValueKind::Unknown && !TypeIn(text, scope_).IsText()) return false;
+  const Expr* n = &number;
+  if (n->kind == ExprKind::Unary && n->text == "-") n = n->args[0].get();
+  return n->kind == ExprKind::Integer || TypeIn(*n, scope_).IsInteger();
+}
+
 bool Generator::IsDateTyped(const Expr& expr) {
   if (expr.kind != ExprKind::Column && expr.kind != ExprKind::Function && expr.kind != ExprKind::Cast) return false;
   return TypeIn(expr, scope_).IsDateTime();
@@ -210,7 +228,8 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
           out += ')';
         } else if ((a.kind == ExprKind::Integer || TypeIn(a, scope_).IsInteger()) &&
                    (b.kind == ExprKind::Integer || TypeIn(b, scope_).IsInteger())) {
-          out += '(';
+          bool checked = IsIntRanked(a) && IsIntRanked(b);
+          out += checked ? "__int(" : "(";
           GenExpr(a, out);
           out += " + ";
           GenExpr(b, out);
@@ -227,6 +246,21 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
       if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
         // Dates are stored in one text form: a date written another way is brought to it.
         bool aDate = IsDateTyped(a), bDate = IsDateTyped(b);
+        // A text meeting an integer converts to it (int ranks above varchar), raising 245 when
+        // it is not a number. Only the text side is wrapped, so an integer column keeps its index.
+        if (!aDate && !bDate) {
+          bool aText = IsTextAgainstInteger(a, b), bText = !aText && IsTextAgainstInteger(b, a);
+          if (aText || bText) {
+            out += aText ? "(__to_int(" : "(";
+            GenExpr(a, out);
+            out += aText ? ") " : " ";
+            out += op;
+            out += bText ? " __to_int(" : " ";
+            GenExpr(b, out);
+            out += bText ? "))" : ")";
+            return;
+          }
+        }
         out += '(';
         if (bDate && !aDate) {
           GenDateOperand(a, out);
@@ -255,6 +289,18 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
           out += op == "-" ? "__minus(" : op == "*" ? "__mul(" : op == "/" ? "__div(" : "__mod(";
           GenExpr(a, out);
           out += ", ";
+          GenExpr(b, out);
+          out += ')';
+          return;
+        }
+        if (op == "-" || op == "*") {
+          // An int result beyond the int range overflows (8115); bigint operands are left to SQLite.
+          bool checked = IsIntRanked(a) && IsIntRanked(b);
+          out += checked ? "__int(" : "(";
+          GenExpr(a, out);
+          out += ' ';
+          out += op;
+          out += ' ';
           GenExpr(b, out);
           out += ')';
           return;
