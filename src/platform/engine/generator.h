@@ -106,8 +106,13 @@ class Generator {
   // Whether an operand has the int result type (int, smallint, tinyint or an int literal):
   // arithmetic of two such operands is checked against the int range.
   bool IsIntRanked(const Expr& expr);
+  // Static type tests of an operand by the sources in scope (false when unknown, e.g. `?`).
+  bool IsTextTyped(const Expr& expr);
+  bool IsIntegerTyped(const Expr& expr);
   // Whether `text` is a text compared with the integer `number`, so it converts to an integer.
   bool IsTextAgainstInteger(const Expr& text, const Expr& number);
+  // `expr`, converted to an integer by __to_int when `convert` (245 when it is not a number).
+  void GenAsInteger(const Expr& expr, bool convert, std::string& out);
   void GenDateOperand(const Expr& expr, std::string& out);
   // A value written to a column of `type`: rounded, date-normalised, or unchanged.
   void GenWriteValue(const Expr& expr, const SqlType& type, std::string& out);

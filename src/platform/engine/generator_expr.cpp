@@ -102,13 +102,26 @@ bool Generator::IsIntRanked(const Expr& expr) {
   return base == BaseType::Int || base == BaseType::SmallInt || base == BaseType::TinyInt;
 }
 
-bool Generator::IsTextAgainstInteger(const Expr& text, const Expr& number) {
-  ValueKind kind = KindOf(text);
-  if (kind == ValueKind::Number) return false;
-  if (kind == ValueKind::Unknown && !TypeIn(text, scope_).IsText()) return false;
-  const Expr* n = &number;
+bool Generator::IsTextTyped(const Expr& expr) {
+  ValueKind kind = KindOf(expr);
+  if (kind != ValueKind::Unknown) return kind == ValueKind::Text;
+  return TypeIn(expr, scope_).IsText();
+}
+
+bool Generator::IsIntegerTyped(const Expr& expr) {
+  const Expr* n = &expr;
   if (n->kind == ExprKind::Unary && n->text == "-") n = n->args[0].get();
   return n->kind == ExprKind::Integer || TypeIn(*n, scope_).IsInteger();
+}
+
+bool Generator::IsTextAgainstInteger(const Expr& text, const Expr& number) {
+  return IsTextTyped(text) && IsIntegerTyped(number);
+}
+
+void Generator::GenAsInteger(const Expr& expr, bool convert, std::string& out) {
+  if (convert) out += "__to_int(";
+  GenExpr(expr, out);
+  if (convert) out += ')';
 }
 
 bool Generator::IsDateTyped(const Expr& expr) {
@@ -362,33 +375,42 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
       out += "))";
       return;
     case ExprKind::In:
+    case ExprKind::Between: {
+      // As in a comparison, texts meeting integers convert to them: the subject when a list
+      // item or bound is an integer, and text items or bounds when the subject is an integer.
+      const Expr& subject = *e.args[0];
+      bool dates = IsDateTyped(subject);
+      bool subjectToInt = false, integers = false;
+      if (!dates && !e.query) {
+        for (size_t i = 1; i < e.args.size() && !subjectToInt; ++i) {
+          subjectToInt = IsTextAgainstInteger(subject, *e.args[i]);
+        }
+        integers = subjectToInt || IsIntegerTyped(subject);
+      }
       out += '(';
-      GenComparand(*e.args[0], nullptr, out);
-      out += e.negated ? " NOT IN (" : " IN (";
+      if (subjectToInt) {
+        GenAsInteger(subject, true, out);
+      } else {
+        GenComparand(subject, nullptr, out);
+      }
+      if (e.kind == ExprKind::In) {
+        out += e.negated ? " NOT IN (" : " IN (";
+      } else {
+        out += e.negated ? " NOT BETWEEN " : " BETWEEN ";
+      }
       if (e.query) {
         GenQuery(*e.query, out);
       } else {
-        bool dates = IsDateTyped(*e.args[0]);
         for (size_t i = 1; i < e.args.size(); ++i) {
-          if (i > 1) out += ", ";
+          if (i > 1) out += e.kind == ExprKind::In ? ", " : " AND ";
           if (dates) {
             GenDateOperand(*e.args[i], out);
           } else {
-            GenExpr(*e.args[i], out);
+            GenAsInteger(*e.args[i], integers && IsTextTyped(*e.args[i]), out);
           }
         }
       }
-      out += "))";
-      return;
-    case ExprKind::Between: {
-      bool dates = IsDateTyped(*e.args[0]);
-      out += '(';
-      GenComparand(*e.args[0], nullptr, out);
-      out += e.negated ? " NOT BETWEEN " : " BETWEEN ";
-      if (dates) GenDateOperand(*e.args[1], out); else GenExpr(*e.args[1], out);
-      out += " AND ";
-      if (dates) GenDateOperand(*e.args[2], out); else GenExpr(*e.args[2], out);
-      out += ')';
+      out += e.kind == ExprKind::In ? "))" : ")";
       return;
     }
     case ExprKind::Like:
