@@ -12,8 +12,10 @@
 //                    text that is not a number raises 8114, more than p digits 8115.
 // and replaces the NOCASE collation by SQL Server's default comparison: ASCII letters without
 // regard to case, trailing blanks ignored.
-//   __to_int(x)      CAST to int: truncates numbers, reads binaries big-endian, raises 245
-//                    for text that is no integer.
+//   __to_int(x)      CAST to int: truncates numbers, reads binaries big-endian, gives 0 for
+//                    an empty or blank text, raises 245 for other text that is no integer.
+//   __int(x)         the result of int arithmetic: an integer outside the int range raises
+//                    8115; other values pass unchanged.
 //   __to_binary(x,n) CAST to binary(n): integers as n big-endian bytes.
 //   __dt(x)          a date and time in the stored form "YYYY-MM-DD[ HH:MM:SS]"; raises 241.
 //   __getdate()      the current local date and time in the stored form.

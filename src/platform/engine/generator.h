@@ -10,6 +10,11 @@
 //   - text comparisons, IN, BETWEEN and CASE operands compare without regard to case;
 //   - `+` concatenates texts and adds numbers (__plus decides at run time when the operand
 //     types are not evident);
+//   - a text (by its static type) compared with an integer, in =, <, IN, BETWEEN..., is
+//     converted by __to_int (245 when it is not a number); the integer side stays as written,
+//     so an index on an integer column serves;
+//   - +, - and * of int-typed operands (int, smallint, tinyint, int literals) are checked by
+//     __int against the int range (8115); bigint operands are not;
 //   - a scalar subquery is wrapped in the __single aggregate (error 512 on several rows);
 //   - SUM is exact (__dsum); values written to decimal/money columns are rounded to the
 //     column's scale and dates are stored in one text form;
