@@ -10,7 +10,7 @@
 //   - text comparisons, IN, BETWEEN and CASE operands compare without regard to case;
 //   - `+` concatenates texts and adds numbers (__plus decides at run time when the operand
 //     types are not evident);
-//   - a text (by its static type) compared with an integer, in =, <, IN, BETWEEN..., is
+//   - a text (by its static type) compared with an integer (=, <, IN, BETWEEN, CASE x WHEN) is
 //     converted by __to_int (245 when it is not a number); the integer side stays as written,
 //     so an index on an integer column serves;
 //   - +, - and * of int-typed operands (int, smallint, tinyint, int literals) are checked by

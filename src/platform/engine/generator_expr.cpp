@@ -346,13 +346,25 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
     case ExprKind::Case: {
       out += "CASE";
       size_t i = 1;
+      // CASE x WHEN v compares x with v: texts meeting integers convert as in a comparison.
+      bool subjectToInt = false, integers = false;
       if (e.args[0]) {
+        if (!IsDateTyped(*e.args[0])) {
+          for (size_t k = 1; k + 1 < e.args.size() && !subjectToInt; k += 2) {
+            subjectToInt = IsTextAgainstInteger(*e.args[0], *e.args[k]);
+          }
+          integers = subjectToInt || IsIntegerTyped(*e.args[0]);
+        }
         out += ' ';
-        GenComparand(*e.args[0], e.args.size() > 1 ? e.args[1].get() : nullptr, out);
+        if (subjectToInt) {
+          GenAsInteger(*e.args[0], true, out);
+        } else {
+          GenComparand(*e.args[0], e.args.size() > 1 ? e.args[1].get() : nullptr, out);
+        }
       }
       for (; i + 1 < e.args.size(); i += 2) {
         out += " WHEN ";
-        GenExpr(*e.args[i], out);
+        GenAsInteger(*e.args[i], integers && IsTextTyped(*e.args[i]), out);
         out += " THEN ";
         GenExpr(*e.args[i + 1], out);
       }
