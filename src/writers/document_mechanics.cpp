@@ -23,6 +23,21 @@ double LookupDocumentRate(ImportRun& run) {
 
 int32_t DocumentID(const ImportRun& run) { return run.Field("FInterID").ToLong(); }
 
+InvoiceHeaderValues ReadInvoiceHeaderValues(const ImportRun& run, int32_t lSpecialTranType) {
+  InvoiceHeaderValues values;
+  const Variant& vTranType = run.Field("FTranType");
+  values.lType = (!vTranType.IsNull() && vTranType.ToDouble() == lSpecialTranType) ? 3 : 1;
+  const Variant& vGLInterID = run.Field("FGLInterID");
+  values.sVoucherID = IdTextOr(vGLInterID, "0");
+  values.sGroupID = vGLInterID.IsNull()
+                        ? std::string("0,")
+                        : "(Select FGroupID From t_Voucher Where FVoucherID = " +
+                              values.sVoucherID + "),";
+  const Variant& vNote = run.Field("FNote");
+  values.sNote = vNote.IsNull() ? std::string() : vNote.ToString();
+  return values;
+}
+
 bool OnDocumentLine(const ImportRun& run, int32_t lDocumentID) {
   return !run.Rows->Eof() && DocumentID(run) == lDocumentID;
 }

@@ -39,6 +39,18 @@ bool OnDocumentLine(const ImportRun& run, int32_t lDocumentID);
 // back to this document's last row, so that the record loop's forward step brings the next one.
 void StepBack(ImportRun& run);
 
+// What an invoice header takes from its source row besides its own columns: the type (3 when
+// FTranType is lSpecialTranType, else 1), the GL voucher (FGLInterID, "0" when Null), the
+// voucher group as a select item ending in "," ("0," when FGLInterID is Null, else the group of
+// that voucher) and the note (FNote, "" when Null; not yet quoted).
+struct InvoiceHeaderValues {
+  int32_t lType;
+  std::string sVoucherID;
+  std::string sGroupID;
+  std::string sNote;
+};
+InvoiceHeaderValues ReadInvoiceHeaderValues(const ImportRun& run, int32_t lSpecialTranType);
+
 // Running totals of one document, in its own currency.
 struct DocumentTotals {
   automation::Currency Amount;

@@ -29,17 +29,7 @@ void WritePurchaseInvoice(ImportRun& run) {
   run.Execute(main);
 
   const int32_t lSupplier = run.NativeID(kSupplier, run.Field("FSupplyID").ToLong());
-  const automation::Variant& vTranType = run.Field("FTranType");
-  const int32_t lType = (!vTranType.IsNull() && vTranType.ToDouble() == 75) ? 3 : 1;
-
-  const automation::Variant& vGLInterID = run.Field("FGLInterID");
-  const std::string sVoucherID = IdTextOr(vGLInterID, "0");
-  const std::string sGroupID =
-      vGLInterID.IsNull()
-          ? std::string("0,")
-          : "(Select FGroupID From t_Voucher Where FVoucherID = " + sVoucherID + "),";
-  const automation::Variant& vNote = run.Field("FNote");
-  const std::string sNote = vNote.IsNull() ? std::string() : vNote.ToString();
+  const InvoiceHeaderValues header = ReadInvoiceHeaderValues(run, 75);
 
   main->CommandText =
       std::string("Set Identity_Insert ICPurBill ON Insert Into ICPurBill"
@@ -49,9 +39,9 @@ void WritePurchaseInvoice(ImportRun& run) {
                   "FRPDate,FYear,FPeriod,FPreparer,FChecker) "
                   " Select FInvoiceID = ") +
       sInvoiceID + "," + "FNumber = '" + QuoteSQL(run.Field("FBillNo").ToString()) + "'," +
-      "FType = " + IntegerText(lType) + "," + "FDate = ?, " + "FImport =1, " +
-      "FVoucherID = " + sVoucherID + "," + "FGroupID = " + sGroupID + "FExplanation = '" +
-      QuoteSQL(sNote) + "'," + "FCurrencyID = " + IdTextOr(run.Field("FCurrencyID"), "1") + "," +
+      "FType = " + IntegerText(header.lType) + "," + "FDate = ?, " + "FImport =1, " +
+      "FVoucherID = " + header.sVoucherID + "," + "FGroupID = " + header.sGroupID + "FExplanation = '" +
+      QuoteSQL(header.sNote) + "'," + "FCurrencyID = " + IdTextOr(run.Field("FCurrencyID"), "1") + "," +
       "FExchangeRate = " + DoubleText(dRate) + "," + "FVendor = " + IntegerText(lSupplier) +
       "," + "FStatus = 0," + "FBillID = 0," + "FRPDate = ?," + "FYear = " +
       IntegerText(run.Year) + "," + "FPeriod = " + IntegerText(run.Period) +

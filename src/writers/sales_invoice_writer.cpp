@@ -31,17 +31,7 @@ void WriteSalesInvoice(ImportRun& run) {
   const int32_t lEmployee = run.NativeID(kEmployee, run.Field("FEmpID").ToLong());
   const int32_t lDepartment = run.NativeID(kDepartment, run.Field("FDeptID").ToLong());
   const int32_t lCustomer = run.NativeID(kCustomer, run.Field("FCustID").ToLong());
-  const automation::Variant& vTranType = run.Field("FTranType");
-  const int32_t lType = (!vTranType.IsNull() && vTranType.ToDouble() == 80) ? 3 : 1;
-
-  const automation::Variant& vGLInterID = run.Field("FGLInterID");
-  const std::string sVoucherID = IdTextOr(vGLInterID, "0");
-  const std::string sGroupID =
-      vGLInterID.IsNull()
-          ? std::string("0,")
-          : "(Select FGroupID From t_Voucher Where FVoucherID = " + sVoucherID + "),";
-  const automation::Variant& vNote = run.Field("FNote");
-  const std::string sNote = vNote.IsNull() ? std::string() : vNote.ToString();
+  const InvoiceHeaderValues header = ReadInvoiceHeaderValues(run, 80);
 
   main->CommandText =
       std::string("Set Identity_Insert STInvoice ON Insert Into STInvoice"
@@ -52,9 +42,9 @@ void WriteSalesInvoice(ImportRun& run) {
                   "FDepartMent,FRPDate,FYear,FPeriod,FPreparer,FChecker) "
                   " Select FInvoiceID = ") +
       sInvoiceID + "," + "FNumber = '" + QuoteSQL(run.Field("FBillNo").ToString()) + "'," +
-      "FType = " + IntegerText(lType) + "," + "FDate = ?, " + "FImport =1, " +
-      "FVoucherID = " + sVoucherID + "," + "FGroupID = " + sGroupID + "FExplanation = '" +
-      QuoteSQL(sNote) + "'," + "FCurrencyID = " + IdTextOr(run.Field("FCurrencyID"), "1") + "," +
+      "FType = " + IntegerText(header.lType) + "," + "FDate = ?, " + "FImport =1, " +
+      "FVoucherID = " + header.sVoucherID + "," + "FGroupID = " + header.sGroupID + "FExplanation = '" +
+      QuoteSQL(header.sNote) + "'," + "FCurrencyID = " + IdTextOr(run.Field("FCurrencyID"), "1") + "," +
       "FTax=0,FTaxFor=0,FAmount=0,FAmountFor=0," + "FAmountIncludeTax =0,FAmountIncludeTaxFor=0," +
       "FExchangeRate = " + DoubleText(dRate) + "," + "FVendor = " + IntegerText(lCustomer) +
       "," + "FStatus = 0,FSalerGroup = " + IntegerText(lEmployee) + "," +
