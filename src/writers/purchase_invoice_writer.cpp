@@ -40,8 +40,9 @@ void WritePurchaseInvoice(ImportRun& run) {
                   " Select FInvoiceID = ") +
       sInvoiceID + "," + "FNumber = '" + QuoteSQL(run.Field("FBillNo").ToString()) + "'," +
       "FType = " + IntegerText(header.lType) + "," + "FDate = ?, " + "FImport =1, " +
-      "FVoucherID = " + header.sVoucherID + "," + "FGroupID = " + header.sGroupID + "FExplanation = '" +
-      QuoteSQL(header.sNote) + "'," + "FCurrencyID = " + IdTextOr(run.Field("FCurrencyID"), "1") + "," +
+      "FVoucherID = " + header.sVoucherID + "," + "FGroupID = " + header.sGroupID +
+      "FExplanation = '" + QuoteSQL(header.sNote) + "'," +
+      "FCurrencyID = " + IdTextOr(run.Field("FCurrencyID"), "1") + "," +
       "FExchangeRate = " + DoubleText(dRate) + "," + "FVendor = " + IntegerText(lSupplier) +
       "," + "FStatus = 0," + "FBillID = 0," + "FRPDate = ?," + "FYear = " +
       IntegerText(run.Year) + "," + "FPeriod = " + IntegerText(run.Period) +

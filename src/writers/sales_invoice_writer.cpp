@@ -43,8 +43,9 @@ void WriteSalesInvoice(ImportRun& run) {
                   " Select FInvoiceID = ") +
       sInvoiceID + "," + "FNumber = '" + QuoteSQL(run.Field("FBillNo").ToString()) + "'," +
       "FType = " + IntegerText(header.lType) + "," + "FDate = ?, " + "FImport =1, " +
-      "FVoucherID = " + header.sVoucherID + "," + "FGroupID = " + header.sGroupID + "FExplanation = '" +
-      QuoteSQL(header.sNote) + "'," + "FCurrencyID = " + IdTextOr(run.Field("FCurrencyID"), "1") + "," +
+      "FVoucherID = " + header.sVoucherID + "," + "FGroupID = " + header.sGroupID +
+      "FExplanation = '" + QuoteSQL(header.sNote) + "'," +
+      "FCurrencyID = " + IdTextOr(run.Field("FCurrencyID"), "1") + "," +
       "FTax=0,FTaxFor=0,FAmount=0,FAmountFor=0," + "FAmountIncludeTax =0,FAmountIncludeTaxFor=0," +
       "FExchangeRate = " + DoubleText(dRate) + "," + "FVendor = " + IntegerText(lCustomer) +
       "," + "FStatus = 0,FSalerGroup = " + IntegerText(lEmployee) + "," +
