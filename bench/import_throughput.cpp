@@ -156,27 +156,6 @@ std::string ReadFile(const std::string& sPath) {
   return text.str();
 }
 
-// Runs a script of batches separated by lines holding only GO.
-void RunScript(const ado::ConnectionPtr& pConnection, const std::string& sScript) {
-  std::istringstream in(sScript);
-  std::string sLine, sBatch;
-  auto flush = [&] {
-    if (sBatch.find_first_not_of(" \t\r\n") != std::string::npos) pConnection->Execute(sBatch);
-    sBatch.clear();
-  };
-  while (std::getline(in, sLine)) {
-    std::string sWord;
-    for (char c : sLine) {
-      if (c != ' ' && c != '\t' && c != '\r') sWord += static_cast<char>(std::toupper(c));
-    }
-    if (sWord == "GO") {
-      flush();
-    } else {
-      sBatch += sLine + "\n";
-    }
-  }
-  flush();
-}
 
 ado::ConnectionPtr Open(const std::string& sConnectString) {
   ado::ConnectionPtr pConnection = ado::Connection::Create();
@@ -197,7 +176,7 @@ Ledger MakeLedger(const std::string& sServer) {
   ledger.sDsn = "ConnectString={" + ledger.sConnect +
                 "};DBMS Name=Microsoft SQL Server;UserID=16;UserName=bench;LANGUAGE=CHS";
   ado::ConnectionPtr gl = Open(ledger.sConnect);
-  RunScript(gl, ReadFile(GLIMPORT_SOURCE_DIR "/schema/gl.sql"));
+  ado::ExecuteScript(gl, ReadFile(GLIMPORT_SOURCE_DIR "/schema/gl.sql"));
   ado::CommandPtr pUser = ado::Command::Create();
   pUser->SetActiveConnection(gl);
   pUser->CommandText =

@@ -4,7 +4,6 @@
 // separated by lines holding only GO) and makes the account that runs the command the ledger's
 // administrator: t_User 16 mapped to the account's login, member of the administrators group 1.
 // A database whose set-up fails is dropped again, so a failed init leaves nothing behind.
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -34,38 +33,7 @@ const char* const kHelp =
     "  --database NAME  the new database\n"
     "  --schema FILE    the DDL to run (default: schema/gl.sql of the source tree)\n";
 
-// The batches of a script: the text between lines that hold only "GO" (any case, blanks
-// around it allowed).
-std::vector<std::string> SplitBatches(const std::string& sScript) {
-  std::vector<std::string> batches;
-  std::istringstream in(sScript);
-  std::string sLine;
-  std::string sBatch;
-  while (std::getline(in, sLine)) {
-    std::string sWord;
-    for (char c : sLine) {
-      if (c != ' ' && c != '\t' && c != '\r') sWord += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    if (sWord == "GO") {
-      batches.push_back(sBatch);
-      sBatch.clear();
-    } else {
-      sBatch += sLine + "\n";
-    }
-  }
-  batches.push_back(sBatch);
-  return batches;
-}
 
-bool HasStatement(const std::string& sBatch) {
-  std::istringstream in(sBatch);
-  std::string sLine;
-  while (std::getline(in, sLine)) {
-    size_t first = sLine.find_first_not_of(" \t\r");
-    if (first != std::string::npos && sLine.compare(first, 2, "--") != 0) return true;
-  }
-  return false;
-}
 
 void AddAdministrator(const ado::ConnectionPtr& pConnection, const std::string& sLogin) {
   ado::CommandPtr pUser = ado::Command::Create();
@@ -120,9 +88,7 @@ int Run(const std::vector<std::string>& args) {
     pConnection->CursorLocation = ado::adUseClient;
     pConnection->CommandTimeout = 0;
     pConnection->Open(EngineConnectString(sServer, sDatabase));
-    for (const std::string& sBatch : SplitBatches(script.str())) {
-      if (HasStatement(sBatch)) pConnection->Execute(sBatch);
-    }
+    ado::ExecuteScript(pConnection, script.str());
     AddAdministrator(pConnection, CallerLoginName());
     pConnection->Close();
   } catch (...) {

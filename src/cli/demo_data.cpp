@@ -2,7 +2,6 @@
 #include "cli/demo_data.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -126,29 +125,7 @@ void RunSqlScript(const std::string& sConnectString, const std::string& sScript)
   pConnection->CursorLocation = ado::adUseClient;
   pConnection->CommandTimeout = 0;
   pConnection->Open(sConnectString);
-  std::istringstream in(sScript);
-  std::string sLine, sBatch;
-  bool bStatement = false;
-  auto flush = [&] {
-    if (bStatement) pConnection->Execute(sBatch);
-    sBatch.clear();
-    bStatement = false;
-  };
-  while (std::getline(in, sLine)) {
-    std::string sWord;
-    for (char c : sLine) {
-      if (c != ' ' && c != '\t' && c != '\r') {
-        sWord += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      }
-    }
-    if (sWord == "GO") {
-      flush();
-      continue;
-    }
-    sBatch += sLine + "\n";
-    if (!sWord.empty() && sWord.rfind("--", 0) != 0) bStatement = true;
-  }
-  flush();
+  ado::ExecuteScript(pConnection, sScript);
   pConnection->Close();
 }
 

@@ -244,4 +244,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   virtual Properties& GetProperties() = 0;
 };
 
+// Runs a script the way a query tool does: batches are separated by lines that hold only "GO"
+// (any letter case, blanks around it allowed); a batch of nothing but blank and "--" comment
+// lines is skipped. Each batch runs with Execute; the first error ends the script.
+void ExecuteScript(const ConnectionPtr& connection, const std::string& script);
+
 }  // namespace ado

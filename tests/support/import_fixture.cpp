@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -74,32 +73,6 @@ std::string Quote(const std::string& sText) {
 
 }  // namespace
 
-void RunScript(const ado::ConnectionPtr& pConnection, const std::string& sScript) {
-  std::istringstream in(sScript);
-  std::string sLine;
-  std::string sBatch;
-  bool bHasStatement = false;
-  auto flush = [&] {
-    if (bHasStatement) pConnection->Execute(sBatch);
-    sBatch.clear();
-    bHasStatement = false;
-  };
-  while (std::getline(in, sLine)) {
-    std::string sWord;
-    for (char c : sLine) {
-      if (c != ' ' && c != '\t' && c != '\r') {
-        sWord += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      }
-    }
-    if (sWord == "GO") {
-      flush();
-      continue;
-    }
-    sBatch += sLine + "\n";
-    if (!sWord.empty() && sWord.rfind("--", 0) != 0) bHasStatement = true;
-  }
-  flush();
-}
 
 ImportFixture::ImportFixture() {
   std::string sTemplate = (std::filesystem::temp_directory_path() / "glimport-test-XXXXXX").string();
@@ -118,7 +91,7 @@ ImportFixture::ImportFixture() {
        {std::pair<std::string, std::string>{"gl", "gl.sql"}, {"psi", "source.sql"}}) {
     engine::CreateCatalog({server_, sCatalog});
     ado::ConnectionPtr pConnection = Open(EngineString(server_, sCatalog));
-    RunScript(pConnection, ReadFile(std::string(GLIMPORT_SOURCE_DIR "/schema/") + sSchema));
+    ado::ExecuteScript(pConnection, ReadFile(std::string(GLIMPORT_SOURCE_DIR "/schema/") + sSchema));
     pConnection->Close();
   }
 

@@ -68,9 +68,6 @@ class ImportFixture {
   std::string server_;
 };
 
-// Runs a T-SQL script (batches separated by lines holding only GO) on a connection.
-void RunScript(const ado::ConnectionPtr& pConnection, const std::string& sScript);
-
 // Eight bytes of a row version with the given value (big-endian).
 automation::Variant Version(uint64_t lValue);
 
