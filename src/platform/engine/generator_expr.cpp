@@ -669,11 +669,23 @@ void Generator::GenFunctionCall(const Expr& e, std::string& out) {
   }
   if (name == "CHARINDEX") {
     need(2, 3);
-    out += "instr(lower(";
-    GenExpr(*e.args[1], out);
-    out += "), lower(";
-    GenExpr(*e.args[0], out);
-    out += "))";
+    if (e.args.size() == 2) {
+      out += "instr(lower(";
+      GenExpr(*e.args[1], out);
+      out += "), lower(";
+      GenExpr(*e.args[0], out);
+      out += "))";
+      return;
+    }
+    // With a start position the search begins there (positions below 1 count as 1); the
+    // result is still a position in the whole text, 0 when not found.
+    std::string text, find, start;
+    GenExpr(*e.args[1], text);
+    GenExpr(*e.args[0], find);
+    GenExpr(*e.args[2], start);
+    const std::string from = "max(" + start + ", 1)";
+    const std::string hit = "instr(lower(substr(" + text + ", " + from + ")), lower(" + find + "))";
+    out += "(CASE WHEN " + hit + " > 0 THEN " + hit + " + " + from + " - 1 ELSE 0 END)";
     return;
   }
   if (name == "GETDATE" || name == "CURRENT_TIMESTAMP") {
