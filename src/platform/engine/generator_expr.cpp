@@ -585,11 +585,36 @@ void Generator::GenFunctionCall(const Expr& e, std::string& out) {
     }
     return;
   }
-  if (name == "SUM") { need(1, 1); simple("__dsum"); return; }
-  if (name == "MAX") { need(1, 1); simple("max"); return; }
-  if (name == "MIN") { need(1, 1); simple("min"); return; }
-  if (name == "AVG") { need(1, 1); simple("avg"); return; }
-  if (name == "ISNULL") { need(2, 2); simple("ifnull"); return; }
+  // Functions that map one to one onto a SQLite function taking the same arguments.
+  struct DirectFunction {
+    std::string_view name;
+    size_t minArgs;
+    size_t maxArgs;
+    const char* sqliteName;
+  };
+  static constexpr DirectFunction kDirect[] = {
+      {"SUM", 1, 1, "__dsum"},
+      {"MAX", 1, 1, "max"},
+      {"MIN", 1, 1, "min"},
+      {"AVG", 1, 1, "avg"},
+      {"ISNULL", 2, 2, "ifnull"},
+      {"NULLIF", 2, 2, "nullif"},
+      {"SUBSTRING", 3, 3, "substr"},
+      {"UPPER", 1, 1, "upper"},
+      {"LOWER", 1, 1, "lower"},
+      {"REPLACE", 3, 3, "replace"},
+      {"ABS", 1, 1, "abs"},
+      {"SIGN", 1, 1, "sign"},
+      {"FLOOR", 1, 1, "floor"},
+      {"CEILING", 1, 1, "ceil"},
+  };
+  for (const DirectFunction& f : kDirect) {
+    if (name == f.name) {
+      need(f.minArgs, f.maxArgs);
+      simple(f.sqliteName);
+      return;
+    }
+  }
   if (name == "COALESCE") {
     if (e.args.size() == 1) {
       GenExpr(*e.args[0], out);
@@ -598,7 +623,6 @@ void Generator::GenFunctionCall(const Expr& e, std::string& out) {
     simple("coalesce");
     return;
   }
-  if (name == "NULLIF") { need(2, 2); simple("nullif"); return; }
   if (name == "LEN") {
     need(1, 1);
     out += "length(rtrim(";
@@ -613,7 +637,6 @@ void Generator::GenFunctionCall(const Expr& e, std::string& out) {
     out += " AS BLOB))";
     return;
   }
-  if (name == "SUBSTRING") { need(3, 3); simple("substr"); return; }
   if (name == "LEFT") {
     need(2, 2);
     out += "substr(";
@@ -648,9 +671,6 @@ void Generator::GenFunctionCall(const Expr& e, std::string& out) {
     out += ", ' ')";
     return;
   }
-  if (name == "UPPER") { need(1, 1); simple("upper"); return; }
-  if (name == "LOWER") { need(1, 1); simple("lower"); return; }
-  if (name == "REPLACE") { need(3, 3); simple("replace"); return; }
   if (name == "SPACE") {
     need(1, 1);
     out += "printf('%*s', ";
@@ -701,10 +721,6 @@ void Generator::GenFunctionCall(const Expr& e, std::string& out) {
     out += " AS INTEGER)";
     return;
   }
-  if (name == "ABS") { need(1, 1); simple("abs"); return; }
-  if (name == "SIGN") { need(1, 1); simple("sign"); return; }
-  if (name == "FLOOR") { need(1, 1); simple("floor"); return; }
-  if (name == "CEILING") { need(1, 1); simple("ceil"); return; }
   if (name == "ROUND") {
     need(2, 3);
     out += "__dec(";
