@@ -404,6 +404,29 @@ CREATE TABLE t_VoucherEntry (
   PRIMARY KEY (FVoucherID, FEntryID)
 );
 
+-- ---------------------------------------------------------------------------------------------
+-- Fiscal calendar and DBMS catalog (read by the posting library, the period-date component and
+-- the data source's capability catalog). Seed rows at the end of this block.
+-- ---------------------------------------------------------------------------------------------
+
+-- Regular periods of each fiscal year; adjusting periods (t_GlAdjustPeriod) have no row here.
+CREATE TABLE t_PeriodDate (
+  FYear int NOT NULL,
+  FPeriod int NOT NULL,
+  FStartDate datetime NOT NULL,
+  FEndDate datetime NOT NULL,
+  PRIMARY KEY (FYear, FPeriod)
+);
+
+-- The calendar of the first year of a new ledger: twelve calendar months.
+INSERT INTO t_PeriodDate (FYear, FPeriod, FStartDate, FEndDate) VALUES
+  (2026, 1, '2026-01-01', '2026-01-31'), (2026, 2, '2026-02-01', '2026-02-28'),
+  (2026, 3, '2026-03-01', '2026-03-31'), (2026, 4, '2026-04-01', '2026-04-30'),
+  (2026, 5, '2026-05-01', '2026-05-31'), (2026, 6, '2026-06-01', '2026-06-30'),
+  (2026, 7, '2026-07-01', '2026-07-31'), (2026, 8, '2026-08-01', '2026-08-31'),
+  (2026, 9, '2026-09-01', '2026-09-30'), (2026, 10, '2026-10-01', '2026-10-31'),
+  (2026, 11, '2026-11-01', '2026-11-30'), (2026, 12, '2026-12-01', '2026-12-31');
+
 -- =============================================================================================
 -- Seed rows of a new ledger
 -- =============================================================================================
