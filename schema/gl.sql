@@ -61,6 +61,30 @@ CREATE TABLE t_AccessControl (
   PRIMARY KEY (FUserID, FObjectType, FObjectID)
 );
 
+-- Row access rights (read by the data access service): which accounts, currencies and items a
+-- user or group (FUserID) may see in reports. FItemID is the id of a row of the table named
+-- after "Access_"; the fourth character of FDataAccessView is a digit whose bit 2 marks the row
+-- visible ('0002' visible, '0000' hidden). A user for whom (or for whose groups) a table has no
+-- rows sees all of that table; administrators see everything.
+CREATE TABLE Access_t_Account (
+  FUserID int NOT NULL,
+  FItemID int NOT NULL,
+  FDataAccessView varchar(20) NOT NULL DEFAULT '0002',
+  PRIMARY KEY (FUserID, FItemID)
+);
+CREATE TABLE Access_t_Currency (
+  FUserID int NOT NULL,
+  FItemID int NOT NULL,
+  FDataAccessView varchar(20) NOT NULL DEFAULT '0002',
+  PRIMARY KEY (FUserID, FItemID)
+);
+CREATE TABLE Access_t_Item (
+  FUserID int NOT NULL,
+  FItemID int NOT NULL,
+  FDataAccessView varchar(20) NOT NULL DEFAULT '0002',
+  PRIMARY KEY (FUserID, FItemID)
+);
+
 -- ---------------------------------------------------------------------------------------------
 -- Reference data
 -- ---------------------------------------------------------------------------------------------

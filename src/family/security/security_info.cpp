@@ -28,13 +28,6 @@ std::string& Ledger() {
   return ledger;
 }
 
-ado::ConnectionPtr OpenLedger(const std::string& sConnectString) {
-  ado::ConnectionPtr pConnection = ado::Connection::Create();
-  pConnection->CursorLocation = ado::adUseClient;
-  pConnection->Open(sConnectString);
-  return pConnection;
-}
-
 ado::RecordsetPtr Query(const ado::ConnectionPtr& pConnection, const std::string& sText,
                         const std::vector<Variant>& vValues) {
   ado::CommandPtr pCommand = ado::Command::Create();
@@ -55,14 +48,21 @@ bool HasRow(const ado::RecordsetPtr& pRows) {
   return pRows && pRows->State() == ado::adStateOpen && !pRows->Eof();
 }
 
+}  // namespace
+
+ado::ConnectionPtr OpenLedger(const std::string& sConnectString) {
+  ado::ConnectionPtr pConnection = ado::Connection::Create();
+  pConnection->CursorLocation = ado::adUseClient;
+  pConnection->Open(sConnectString);
+  return pConnection;
+}
+
 bool IsAdministratorOn(const ado::ConnectionPtr& pConnection, int32_t lUserID) {
   return HasRow(Query(pConnection,
                       "Select u.FUserID From t_User u Inner Join t_Group g On g.FUserID = u.FUserID "
                       "Where u.FUserID = ? And g.FGroupID = ? And u.FForbidden = 0",
                       {Variant(lUserID), Variant(kAdministratorsGroup)}));
 }
-
-}  // namespace
 
 std::string CurrentAccountLogin() {
   struct passwd* entry = getpwuid(geteuid());

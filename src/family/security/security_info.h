@@ -53,6 +53,12 @@ std::string SecurityLedger();
 std::optional<int32_t> FindUserByLogin(const ado::ConnectionPtr& pConnection,
                                        const std::string& sLogin);
 
+// A new client-side connection to the ledger of an ADO connection string.
+ado::ConnectionPtr OpenLedger(const std::string& sConnectString);
+
+// True when lUserID is a member of the administrators group (1) and not forbidden.
+bool IsAdministratorOn(const ado::ConnectionPtr& pConnection, int32_t lUserID);
+
 // The "ConnectString" entry of a property string (braced or plain), or "".
 std::string ConnectStringOfDsn(const std::string& sDsn);
 
