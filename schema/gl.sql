@@ -499,3 +499,66 @@ INSERT INTO t_Currency (FCurrencyID, FNumber, FName, FOperator, FExchangeRate) V
 -- that runs it (t_User FUserID 16 with FSID = that login, member of group 1).
 INSERT INTO t_User (FUserID, FName, FSID, FType, FDescription) VALUES
   (1, 'Administrators', NULL, 1, 'administrators group');
+
+-- =============================================================================================
+-- Shared ledger utilities: account groups, the object reference check, inter id numbers and the
+-- log of the log service. Procedures need batches of their own, hence the GO lines.
+-- =============================================================================================
+
+-- Account groups (assets, liabilities, ...); t_Account.FGroupID names one.
+CREATE TABLE t_AcctGroup (
+  FGroupID int NOT NULL PRIMARY KEY,
+  FNumber varchar(30) NULL,
+  FName varchar(80) NOT NULL
+);
+
+-- The procedure that answers whether an object is referenced (first row's FProcName).
+CREATE TABLE t_ObjectRefs (
+  FProcName varchar(128) NULL
+);
+
+-- The last inter id handed out per table by GetICMaxNum.
+CREATE TABLE t_ICMaxNum (
+  FTableName varchar(50) NOT NULL PRIMARY KEY,
+  FMaxNum int NOT NULL DEFAULT 0
+);
+
+-- Log records written by the log service (OPVBase.LogServer).
+CREATE TABLE t_Log (
+  FLogID int IDENTITY(1,1) NOT NULL PRIMARY KEY,
+  FDate datetime NOT NULL,
+  FUserID int NOT NULL DEFAULT 0,
+  FText varchar(2000) NOT NULL DEFAULT '',
+  FNumber int NOT NULL DEFAULT 0,
+  FDetail varchar(255) NOT NULL DEFAULT '',
+  FMachineName varchar(128) NOT NULL DEFAULT '',
+  FIP varchar(64) NOT NULL DEFAULT ''
+);
+
+-- FControl 1 marks measure units and settlement methods that the group presets.
+ALTER TABLE t_MeasureUnit ADD FControl smallint NOT NULL DEFAULT 0;
+ALTER TABLE t_Settle ADD FControl smallint NOT NULL DEFAULT 0;
+
+INSERT INTO t_ObjectRefs (FProcName) VALUES ('sp_ObjectIsReferenced');
+GO
+
+-- Returns 1 when an item (item class @FItemClassID, item @FItemID) is used by an item
+-- combination of an account or a voucher entry (t_ItemDetailV), else 0.
+CREATE PROCEDURE sp_ObjectIsReferenced @FItemClassID int, @FItemID int AS
+BEGIN
+  IF EXISTS (SELECT 1 FROM t_ItemDetailV WHERE FItemClassID = @FItemClassID AND FItemID = @FItemID)
+    RETURN 1
+  RETURN 0
+END
+GO
+
+-- Hands out the next inter id of a table in @FInterID: one more than the last one handed out
+-- for it (the first is 1). The name is a key of t_ICMaxNum only; no table is read by it.
+CREATE PROCEDURE GetICMaxNum @TableName varchar(50), @FInterID int OUTPUT AS
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM t_ICMaxNum WHERE FTableName = @TableName)
+    INSERT INTO t_ICMaxNum (FTableName, FMaxNum) VALUES (@TableName, 0)
+  UPDATE t_ICMaxNum SET FMaxNum = FMaxNum + 1 WHERE FTableName = @TableName
+  SELECT @FInterID = FMaxNum FROM t_ICMaxNum WHERE FTableName = @TableName
+END
+GO

@@ -5,8 +5,10 @@
 #include <mutex>
 
 #include "family/exporter/data_export.h"
+#include "family/logserver/log_server.h"
 #include "family/resloader/resource_loader.h"
 #include "family/security/security_info.h"
+#include "family/sysprofile/system_profile.h"
 #include "family/voucher/voucher_service.h"
 #include "import/import_data.h"
 
@@ -20,6 +22,8 @@ void SetUpProcess() {
     family::RegisterSecurityInfo();
     family::RegisterDataExport();
     family::RegisterVoucherService();
+    family::RegisterLogServer();
+    family::RegisterSystemProfileComponent();
     opvgl::RegisterImportData();
   });
 }

@@ -63,7 +63,7 @@ class GlDatabase {
     std::stringstream script;
     script << in.rdbuf();
     ado::ConnectionPtr connection = Open();
-    connection->Execute(script.str());
+    ado::ExecuteScript(connection, script.str());
     ado::CommandPtr user = ado::Command::Create();
     user->SetActiveConnection(connection);
     user->CommandText =
