@@ -539,6 +539,11 @@ CREATE TABLE t_Log (
 ALTER TABLE t_MeasureUnit ADD FControl smallint NOT NULL DEFAULT 0;
 ALTER TABLE t_Settle ADD FControl smallint NOT NULL DEFAULT 0;
 
+-- Item class names in the languages other than Simplified Chinese (column FName_ and the
+-- language id of the property string).
+ALTER TABLE t_ItemClass ADD FName_ENG varchar(80) NULL, FName_CHT varchar(80) NULL;
+UPDATE t_ItemClass SET FName_ENG = FName, FName_CHT = FName;
+
 INSERT INTO t_ObjectRefs (FProcName) VALUES ('sp_ObjectIsReferenced');
 GO
 
