@@ -501,8 +501,9 @@ INSERT INTO t_User (FUserID, FName, FSID, FType, FDescription) VALUES
   (1, 'Administrators', NULL, 1, 'administrators group');
 
 -- =============================================================================================
--- Shared ledger utilities: account groups, the object reference check, inter id numbers and the
--- log of the log service. Procedures need batches of their own, hence the GO lines.
+-- Shared ledger utilities: account groups, the object reference check, the period of a date,
+-- inter id numbers and the log of the log service. Procedures need batches of their own, hence
+-- the GO lines.
 -- =============================================================================================
 
 -- Account groups (assets, liabilities, ...); t_Account.FGroupID names one.
@@ -554,6 +555,19 @@ BEGIN
   IF EXISTS (SELECT 1 FROM t_ItemDetailV WHERE FItemClassID = @FItemClassID AND FItemID = @FItemID)
     RETURN 1
   RETURN 0
+END
+GO
+
+-- The fiscal year (@FYear) and period (@FPeriod) of a date in t_PeriodDate, comparing whole
+-- days; 0 and 0 for a date outside the calendar.
+CREATE PROCEDURE sp_PeriodFromDate @FDate datetime, @FYear int OUTPUT, @FPeriod int OUTPUT AS
+BEGIN
+  DECLARE @Day varchar(10)
+  SET @Day = CONVERT(varchar(10), @FDate, 120)
+  SET @FYear = 0
+  SET @FPeriod = 0
+  SELECT @FYear = FYear, @FPeriod = FPeriod FROM t_PeriodDate
+   WHERE CONVERT(varchar(10), FStartDate, 120) <= @Day AND CONVERT(varchar(10), FEndDate, 120) >= @Day
 END
 GO
 
