@@ -3,9 +3,9 @@
 
 #include <cctype>
 
+#include "context/message_loader.h"
 #include "platform/automation/error.h"
 #include "platform/automation/variant.h"
-#include "services/message_loader_cache.h"
 
 namespace opvgl {
 namespace {

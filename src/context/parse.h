@@ -14,7 +14,7 @@
 // stays, and PropsString holds the new string.
 //
 // A CParse is built once per public call and read-only afterwards. Destroying one unloads and
-// releases the message loader of its thread (see services/messages.h), so a loader lives for
+// releases the message loader of its thread (context/message_loader.h), so a loader lives for
 // about one call.
 #pragma once
 

@@ -1,41 +1,14 @@
-// TranslateText, CountBlanks and the per-thread loader cache.
+// TranslateText and CountBlanks.
 #include "services/messages.h"
 
 #include <memory>
 
+#include "context/message_loader.h"
 #include "interfaces/resloader.h"
 #include "platform/automation/registry.h"
 #include "platform/automation/text.h"
-#include "services/message_loader_cache.h"
 
 namespace opvgl {
-namespace {
-
-struct ThreadLoader {
-  std::shared_ptr<q9resloader::Loader> loader;
-  std::string language;
-  bool has_language = false;
-};
-
-ThreadLoader& CurrentThreadLoader() {
-  thread_local ThreadLoader state;
-  return state;
-}
-
-void UnloadAndRelease(ThreadLoader& state) noexcept {
-  std::shared_ptr<q9resloader::Loader> loader = std::move(state.loader);
-  state.loader.reset();
-  if (!loader) return;
-  try {
-    loader->Unload();
-  } catch (...) {
-    // A loader that fails to unload is released all the same.
-  }
-}
-
-}  // namespace
-
-void ReleaseThreadMessageLoader() noexcept { UnloadAndRelease(CurrentThreadLoader()); }
 
 int32_t CountBlanks(std::string& sText, bool bFromStart) {
   size_t count = 0;
@@ -68,9 +41,9 @@ std::string TranslateText(const std::string& sText, const std::string& sLanguage
     }
     sWork = automation::Trim(sWork);
 
-    ThreadLoader& state = CurrentThreadLoader();
+    ThreadMessageLoader& state = CurrentThreadMessageLoader();
     if (!state.loader || !state.has_language || state.language != sLanguage) {
-      UnloadAndRelease(state);
+      ReleaseThreadMessageLoader();
       state.language = sLanguage;
       state.has_language = true;
       state.loader = automation::CreateObject<q9resloader::Loader>(q9resloader::kLoaderProgId);

@@ -11,7 +11,7 @@
 //
 // The loader is cached per thread together with its language; a lookup in another language
 // (compared with letter case) unloads it and creates a new one. Destroying a CParse releases
-// it (ReleaseThreadMessageLoader).
+// it (ReleaseThreadMessageLoader, context/message_loader.h).
 #pragma once
 
 #include <cstdint>

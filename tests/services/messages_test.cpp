@@ -10,7 +10,7 @@
 #include "interfaces/resloader.h"
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
-#include "services/message_loader_cache.h"
+#include "context/message_loader.h"
 #include "services/messages.h"
 
 namespace opvgl {
