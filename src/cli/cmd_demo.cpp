@@ -29,7 +29,7 @@
 #include "cli/databases.h"
 #include "cli/options.h"
 #include "family/security/security_info.h"
-#include "import/data_types.h"
+#include "common/data_types.h"
 #include "interfaces/ado.h"
 #include "platform/complus/host.h"
 #include "platform/automation/variant.h"

@@ -14,7 +14,7 @@
 #include "cli/component.h"
 #include "cli/options.h"
 #include "family/security/security_info.h"
-#include "import/data_types.h"
+#include "common/data_types.h"
 #include "interfaces/ado.h"
 #include "platform/complus/host.h"
 #include "writers/record_loop.h"

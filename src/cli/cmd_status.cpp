@@ -8,7 +8,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "family/security/security_info.h"
-#include "import/data_types.h"
+#include "common/data_types.h"
 #include "interfaces/ado.h"
 
 namespace glimport {

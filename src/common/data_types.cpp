@@ -1,4 +1,4 @@
-#include "import/data_types.h"
+#include "common/data_types.h"
 
 namespace opvgl {
 
@@ -33,6 +33,18 @@ const DataTypeInfo* FindDataType(int32_t lCode) {
 std::string WatermarkKey(int32_t lCode) {
   const DataTypeInfo* info = FindDataType(lCode);
   return info != nullptr && info->sWatermarkKey != nullptr ? info->sWatermarkKey : "";
+}
+
+int32_t ItemClassOfDataType(int32_t iDataType) {
+  switch (iDataType) {
+    case kSettleType: return 8;
+    case kSupplier: return 47;
+    case kMaterial: return 48;
+    case kCustomer: return 1;
+    case kEmployee: return 3;
+    case kDepartment: return 2;
+    default: return 0;
+  }
 }
 
 }  // namespace opvgl

@@ -1,33 +1,43 @@
-// Source ids and row versions as the import sees them.
+// Texts of values for statements built by concatenation, and the watermark text of a row
+// version. Shared by the writers and the ledger library.
 //
-// GetTimeString turns the 8-byte row version of a source row into its watermark text: "0x"
-// followed by two upper-case hexadecimal digits per byte, in stored order (18 characters). All
-// such texts have one length, so comparing them as texts orders them as the row versions.
-// Another length raises &H80044047, "OPVGLImport.ImportData.GetTimeString", "Invalid TimeStamp.".
-//
-// QuoteSQL doubles every apostrophe, so that the text can stand between apostrophes in a built
-// statement; nothing else changes.
-//
-// ImportData::GetNativeID (declared in import_data.h, defined in native_id.cpp) maps a source id
-// of a base item to its GL item id (t_Item.FItemID, found by FExternID and, for a non-zero data
-// type, the data type's item class). On the first miss in
-// the life of the ImportData object it imports the missing data type (for data type 0 the six
-// base data types 4, 51, 53, 54, 55, 56 in this order) with nested Import calls on the same
-// object and looks again; any later miss, and a miss after that import, raises &H80044047,
-// "OPVGLImport.ImportData.GetNativeID", "FExternID = <id>: FItemClassID = <class>". Errors of
-// the nested imports pass through unchanged.
+// Values from outside that go into a built statement are never the outside text itself: ids
+// and integers are converted and printed in decimal, amounts as currency values, other numbers
+// as doubles, and texts go through QuoteSQL and stand between apostrophes. A value that cannot
+// be converted raises the automation conversion error (13 type mismatch, 94 invalid use of
+// Null, 6 overflow). All functions are pure and may be called from any thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/automation/currency.h"
+#include "platform/automation/variant.h"
+
 namespace opvgl {
 
-std::string GetTimeString(const std::vector<uint8_t>& bytes);
+// Doubles every apostrophe, so that the text can stand between apostrophes in a built
+// statement; nothing else changes.
 std::string QuoteSQL(const std::string& sText);
 
-// The item class that GetNativeID searches for a data type (0 = any class).
-int32_t ItemClassOfDataType(int32_t iDataType);
+// The watermark text of an 8-byte row version: "0x" followed by two upper-case hexadecimal
+// digits per byte, in stored order (18 characters). All such texts have one length, so
+// comparing them as texts orders them as the row versions. Another length raises &H80044047,
+// "OPVGLImport.ImportData.GetTimeString", "Invalid TimeStamp.".
+std::string GetTimeString(const std::vector<uint8_t>& bytes);
+
+// An integer in decimal ("-12").
+std::string IntegerText(int64_t lValue);
+// The value converted to a 32-bit integer, in decimal; sNullText when it is Null.
+std::string IdTextOr(const automation::Variant& vValue, const std::string& sNullText);
+// A currency value: at most four decimals, no trailing zeros ("12.5").
+std::string CurrencyText(automation::Currency cValue);
+// A double with at most 15 significant digits and a point as separator.
+std::string DoubleText(double dValue);
+// A number (quantity, tax rate) in the text form of its value: integers in decimal, currency
+// values as CurrencyText, other numbers and numeric texts as DoubleText. Null raises 94, a text
+// that is not a number raises 13.
+std::string NumberText(const automation::Variant& vValue);
 
 }  // namespace opvgl

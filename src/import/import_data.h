@@ -38,6 +38,7 @@
 #include "interfaces/data_export.h"
 #include "platform/automation/object.h"
 #include "platform/automation/variant.h"
+#include "writers/record_loop.h"
 
 namespace opvgl {
 
@@ -46,7 +47,7 @@ inline constexpr int32_t kDispIdHasConnect = 0x60030002;
 inline constexpr int32_t kDispIdSetConnect = 0x60030003;
 inline constexpr int32_t kDispIdImport = 0x60030004;
 
-class ImportData : public complus::ServicedComponent {
+class ImportData : public complus::ServicedComponent, public RunOwner {
  public:
   ImportData();
   ~ImportData() override;
@@ -73,15 +74,6 @@ class ImportData : public complus::ServicedComponent {
   // ---- Fields shared by the import run and the writers -----------------------------------
   int32_t CurYear = 0;
   int32_t CurPeriod = 0;
-  // Working objects of the voucher writer for the voucher it builds: the voucher dictionary,
-  // its entry list, the current entry's detail list, the current detail dictionary and the
-  // current entry dictionary (keyed dictionaries and item lists of the utility library).
-  automation::ObjectPtr VoucherDictionary;
-  automation::ObjectPtr EntryList;
-  automation::ObjectPtr DetailList;
-  automation::ObjectPtr DetailDictionary;
-  automation::ObjectPtr EntryDictionary;
-  int32_t PreparerID = 0;
   // The export component of the current run.
   q9iexp::DataExportPtr Exporter;
   std::shared_ptr<CParse> Parse;
@@ -105,7 +97,7 @@ class ImportData : public complus::ServicedComponent {
   void SaveSystemProfile(const std::string& sKey, const std::string& sValue,
                          const std::string& sCategory);
   // TranslateText(sText, Parse->LanguageID()).
-  std::string LoadMessage(const std::string& sText) const;
+  std::string LoadMessage(const std::string& sText) const override;
   // True when the caller (as the security service identifies it) is an administrator.
   bool IsAdminCaller();
 
@@ -114,10 +106,16 @@ class ImportData : public complus::ServicedComponent {
   void CheckImportRight(int32_t iDataType);
   // The watermark of iDataType ("0x0" for the data types without a key).
   std::string GetWatermark(int32_t iDataType);
-  void SaveWatermark(const std::string& sWatermark, int32_t iDataType);
-  // The GL item id (t_Item.FItemID) of a source id, importing the missing base data once.
+  void SaveWatermark(const std::string& sWatermark, int32_t iDataType) override;
+  // The GL item id (t_Item.FItemID) of a source id, found by FExternID and, for a non-zero data
+  // type, the data type's item class (ItemClassOfDataType). On the first miss in the life of the
+  // object it imports the missing data type (for data type 0 the six base data types 4, 51, 53,
+  // 54, 55, 56 in this order) with nested Import calls on this object and looks again; any
+  // later miss, and a miss after that import, raises &H80044047,
+  // "OPVGLImport.ImportData.GetNativeID", "FExternID = <id>: FItemClassID = <class>". Errors
+  // of the nested imports pass through unchanged.
   int32_t GetNativeID(int32_t iDataType, int32_t lExternID,
-                      const ado::ConnectionPtr& pConnection);
+                      const ado::ConnectionPtr& pConnection) override;
 };
 
 // Registers the class under kImportDataProgId with the process's ProgID registry.

@@ -10,7 +10,7 @@
 // for the whole run. At the end of a successful run the field Exporter gets back what it held
 // before the run, so a nested import leaves the outer run's exporter in place (and a top-level
 // run releases its own).
-#include "import/data_types.h"
+#include "common/data_types.h"
 #include "import/import_data.h"
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
@@ -59,7 +59,9 @@ bool ImportData::Import(const std::string& sDsn, int32_t iDataType) {
       ado::RecordsetPtr rsRows =
           runExporter->GetData(sImportConnectString, lDataType, sWatermark, CurYear, CurPeriod);
       if (rsRows != nullptr && rsRows->State() == ado::adStateOpen && !rsRows->Eof()) {
-        UpdateData(*this, lDataType, rsRows, sImportConnectString, runExporter);
+        UpdateData(*this, *DataSource,
+                   RunInput{lDataType, CurYear, CurPeriod, sImportConnectString, runExporter,
+                            rsRows});
       }
       Exporter = previousExporter;
     }

@@ -1,6 +1,5 @@
-// GetTimeString, QuoteSQL and ImportData::GetNativeID.
-#include "import/native_id.h"
-
+// ImportData::GetNativeID.
+#include "common/data_types.h"
 #include "import/import_data.h"
 #include "platform/automation/error.h"
 #include "services/messages.h"
@@ -8,7 +7,6 @@
 namespace opvgl {
 namespace {
 
-constexpr const char* kTimeStringSource = "OPVGLImport.ImportData.GetTimeString";
 constexpr const char* kNativeIDSource = "OPVGLImport.ImportData.GetNativeID";
 
 // The data types that an on-demand import of data type 0 brings in, in this order.
@@ -29,41 +27,6 @@ bool TryLookup(const ado::ConnectionPtr& pConnection, const std::string& sSql, i
 }
 
 }  // namespace
-
-std::string GetTimeString(const std::vector<uint8_t>& bytes) {
-  if (bytes.size() != 8) {
-    automation::Raise(kErrInvalidData, kTimeStringSource, "Invalid TimeStamp.");
-  }
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string sText = "0x";
-  for (uint8_t b : bytes) {
-    sText += kHex[b >> 4];
-    sText += kHex[b & 0x0F];
-  }
-  return sText;
-}
-
-std::string QuoteSQL(const std::string& sText) {
-  std::string sQuoted;
-  sQuoted.reserve(sText.size());
-  for (char c : sText) {
-    sQuoted += c;
-    if (c == '\'') sQuoted += '\'';
-  }
-  return sQuoted;
-}
-
-int32_t ItemClassOfDataType(int32_t iDataType) {
-  switch (iDataType) {
-    case 4: return 8;
-    case 51: return 47;
-    case 53: return 48;
-    case 54: return 1;
-    case 55: return 3;
-    case 56: return 2;
-    default: return 0;
-  }
-}
 
 int32_t ImportData::GetNativeID(int32_t iDataType, int32_t lExternID,
                                 const ado::ConnectionPtr& pConnection) {

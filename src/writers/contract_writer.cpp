@@ -8,7 +8,7 @@
 // customer (FCustID) of a sales order; employee, department and counterparty are resolved in
 // this order. FTotalAmountFor is the sum of the order's FAmount values, each rounded to a
 // currency value; FTotalAmount that sum times the document rate.
-#include "import/native_id.h"
+#include "common/sql_text.h"
 #include "writers/document_mechanics.h"
 #include "writers/record_loop.h"
 

@@ -7,7 +7,6 @@ namespace opvgl {
 
 using automation::Currency;
 using automation::Variant;
-using automation::VarType;
 
 double LookupDocumentRate(ImportRun& run) {
   const ado::CommandPtr& main = run.MainCommand;
@@ -43,31 +42,6 @@ bool OnDocumentLine(const ImportRun& run, int32_t lDocumentID) {
 }
 
 void StepBack(ImportRun& run) { run.Rows->MovePrevious(); }
-
-std::string IntegerText(int64_t lValue) { return std::to_string(lValue); }
-
-std::string IdTextOr(const Variant& vValue, const std::string& sNullText) {
-  if (vValue.IsNull()) return sNullText;
-  return IntegerText(vValue.ToLong());
-}
-
-std::string CurrencyText(Currency cValue) { return cValue.ToString(); }
-
-std::string DoubleText(double dValue) { return Variant(dValue).ToString(); }
-
-std::string NumberText(const Variant& vValue) {
-  switch (vValue.Type()) {
-    case VarType::Integer:
-    case VarType::Long:
-    case VarType::LongLong:
-    case VarType::Boolean:
-      return IntegerText(vValue.ToLongLong());
-    case VarType::Currency:
-      return CurrencyText(vValue.ToCurrency());
-    default:
-      return DoubleText(vValue.ToDouble());
-  }
-}
 
 double Rated(Currency cValue, double dRate) { return cValue.ToDouble() * dRate; }
 

@@ -8,8 +8,8 @@
 // Values that go into a statement built by concatenation are never the source's text: ids are
 // converted to 32-bit integers and printed in decimal, amounts to currency values (four
 // decimals, rounded half to even, no trailing zeros), quantities and rates to numbers, and texts
-// go through QuoteSQL. A value that cannot be converted raises the automation conversion error
-// (13 type mismatch, 94 invalid use of Null, 6 overflow), which ends the run.
+// go through QuoteSQL (common/sql_text.h). A value that cannot be converted raises the automation
+// conversion error (13 type mismatch, 94 invalid use of Null, 6 overflow), which ends the run.
 //
 // Running totals are currency values, added exactly. A "rated" value is a currency value turned
 // into a double and multiplied by the document rate in double arithmetic.
@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/sql_text.h"
 #include "platform/automation/currency.h"
 #include "platform/automation/variant.h"
 #include "writers/record_loop.h"
@@ -57,20 +58,8 @@ struct DocumentTotals {
   automation::Currency Tax;
 };
 
-// ---- Value texts for built statements ---------------------------------------------------------
+// ---- Rated values ------------------------------------------------------------------------------
 
-// An integer in decimal ("-12").
-std::string IntegerText(int64_t lValue);
-// The source value converted to a 32-bit integer, in decimal; sNullText when it is Null.
-std::string IdTextOr(const automation::Variant& vValue, const std::string& sNullText);
-// A currency value: at most four decimals, no trailing zeros ("12.5").
-std::string CurrencyText(automation::Currency cValue);
-// A double with at most 15 significant digits and a point as separator.
-std::string DoubleText(double dValue);
-// A source number (quantity, tax rate) in the text form of its value: integers in decimal,
-// currency values as CurrencyText, other numbers and numeric texts as DoubleText. Null raises 94,
-// a text that is not a number raises 13.
-std::string NumberText(const automation::Variant& vValue);
 // A rated value: cValue as a double times dRate.
 double Rated(automation::Currency cValue, double dRate);
 // A rated value rounded to a currency value (half to even).

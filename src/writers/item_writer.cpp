@@ -7,7 +7,7 @@
 // run.ItemNumber), everything else is a number.
 #include <cctype>
 
-#include "import/native_id.h"
+#include "common/sql_text.h"
 #include "platform/automation/error.h"
 #include "services/messages.h"
 #include "writers/record_loop.h"

@@ -7,7 +7,7 @@
 // currency 1; FGLInterID Null gives FVoucherID 0 and FGroupID 0, otherwise FGroupID is read from
 // the t_Voucher row (Null when the ledger has no such voucher). Year and period are the run's
 // (the payables settings), the preparer the caller. Lines: document_invoice_lines.h.
-#include "import/native_id.h"
+#include "common/sql_text.h"
 #include "writers/document_invoice_lines.h"
 #include "writers/document_mechanics.h"
 #include "writers/record_loop.h"

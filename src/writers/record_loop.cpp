@@ -1,8 +1,8 @@
 // UpdateData: the record loop of an import run.
 #include "writers/record_loop.h"
 
-#include "import/import_data.h"
-#include "import/native_id.h"
+#include "common/sql_text.h"
+#include "context/data_source.h"
 #include "services/security.h"
 
 namespace opvgl {
@@ -66,17 +66,17 @@ void AddParameter(const ado::CommandPtr& pCommand, ado::DataTypeEnum iType, int3
   pCommand->Append(ado::Command::CreateParameter("", iType, ado::adParamInput, lSize, vValue));
 }
 
-void UpdateData(ImportData& owner, int32_t iDataType, const ado::RecordsetPtr& rsRows,
-                const std::string& sImportConnectString, q9iexp::DataExportPtr exporter) {
+void UpdateData(RunOwner& owner, CDataSource& dataSource, RunInput input) {
+  const int32_t iDataType = input.DataType;
   ImportRun run(owner, iDataType);
-  run.Year = owner.CurYear;
-  run.Period = owner.CurPeriod;
-  owner.PreparerID = GetUserID(*owner.DataSource);
-  run.PreparerID = owner.PreparerID;
-  run.ImportConnectString = sImportConnectString;
-  run.Exporter = std::move(exporter);
-  run.Connection = owner.DataSource->Connection();
-  run.Rows = rsRows;
+  run.Year = input.Year;
+  run.Period = input.Period;
+  run.PreparerID = GetUserID(dataSource);
+  run.ImportConnectString = std::move(input.ImportConnectString);
+  run.Exporter = std::move(input.Exporter);
+  run.Connection = dataSource.Connection();
+  run.Rows = std::move(input.Rows);
+  const ado::RecordsetPtr& rsRows = run.Rows;
 
   if (tObserver != nullptr) tObserver->OnRunStart(iDataType, rsRows->RecordCount());
   while (!run.Rows->Eof()) {

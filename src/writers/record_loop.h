@@ -27,56 +27,62 @@
 // the next document (or the end). Only the first row of a document enters the run maximum.
 // run.Rows can move backwards (MovePrevious from the end lands on the last row).
 //
-// Run-local state lives in ImportRun, not in ImportData: a nested import started by
-// GetNativeID (run.NativeID) runs its own loop with its own ImportRun and may replace
-// ImportData's Parse, DataSource, CurYear, CurPeriod and Exporter meanwhile; the outer run keeps
-// using its own Year, Period, Exporter and Connection.
+// Run-local state lives in ImportRun, not in the owner: a nested import started by GetNativeID
+// (run.NativeID) runs its own loop with its own ImportRun and may replace the owner's data
+// source, year, period and export component meanwhile; the outer run keeps using its own Year,
+// Period, Exporter and Connection.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "common/data_types.h"
 #include "interfaces/ado.h"
 #include "interfaces/data_export.h"
 #include "platform/automation/variant.h"
 
 namespace opvgl {
 
-class ImportData;
+class CDataSource;
 
-// Data type codes of Import.
-enum ImportDataType : int32_t {
-  kAnyItemClass = 0,  // only inside GetNativeID
-  kCurrency = 1,
-  kAccount = 2,
-  kVoucherGroup = 3,
-  kSettleType = 4,
-  kSupplier = 51,
-  kMeasureUnit = 52,
-  kMaterial = 53,
-  kCustomer = 54,
-  kEmployee = 55,
-  kDepartment = 56,
-  kVoucher = 101,
-  kPurchaseInvoice = 111,
-  kSalesInvoice = 112,
-  kPurchaseContract = 121,
-  kSalesContract = 122,
+// What the record loop needs from the component that runs it (ImportData). The loop and the
+// writers reach their owner only through this interface.
+class RunOwner {
+ public:
+  virtual ~RunOwner() = default;
+  // The GL item id (t_Item.FItemID) of a source id, importing the missing base data once
+  // (a nested import on the owner). Raises &H80044047 when the id stays unknown.
+  virtual int32_t GetNativeID(int32_t iDataType, int32_t lExternID,
+                              const ado::ConnectionPtr& pConnection) = 0;
+  // The text in the language of the call. Never raises.
+  virtual std::string LoadMessage(const std::string& sText) const = 0;
+  // Stores the watermark of iDataType after its last row.
+  virtual void SaveWatermark(const std::string& sWatermark, int32_t iDataType) = 0;
+};
+
+// What a run starts from.
+struct RunInput {
+  int32_t DataType = 0;
+  int32_t Year = 0;                  // fiscal year and period of the data type
+  int32_t Period = 0;
+  std::string ImportConnectString;   // the configured import source
+  q9iexp::DataExportPtr Exporter;    // the run's export component, kept for the whole run
+  ado::RecordsetPtr Rows;            // the source rows; open and not at the end
 };
 
 // Error source of the writers' own errors ("Invalid CurrencyID", the voucher error).
 inline constexpr const char* kUpdateDataSource = "OPVGLImport.ImportData.UpdateData";
 
 struct ImportRun {
-  ImportRun(ImportData& owner, int32_t iDataType) : Owner(owner), DataType(iDataType) {}
+  ImportRun(RunOwner& owner, int32_t iDataType) : Owner(owner), DataType(iDataType) {}
   ImportRun(const ImportRun&) = delete;
   ImportRun& operator=(const ImportRun&) = delete;
 
-  ImportData& Owner;            // the component that runs the import
+  RunOwner& Owner;              // the component that runs the import
   const int32_t DataType;       // data type code of this run
-  int32_t Year = 0;             // copy of Owner.CurYear taken when the loop starts
-  int32_t Period = 0;           // copy of Owner.CurPeriod taken when the loop starts
-  int32_t PreparerID = 0;       // the caller's user id (also stored in Owner.PreparerID)
+  int32_t Year = 0;             // fiscal year and period of the data type
+  int32_t Period = 0;
+  int32_t PreparerID = 0;       // the caller's user id
   std::string ImportConnectString;   // the configured import source
   q9iexp::DataExportPtr Exporter;    // this run's export component (for ReturnID)
 
@@ -114,10 +120,9 @@ struct ImportRun {
 void AddParameter(const ado::CommandPtr& pCommand, ado::DataTypeEnum iType, int32_t lSize,
                   const automation::Variant& vValue);
 
-// The record loop. rsRows must be open and not at its end. exporter is the run's export
-// component (kept for the whole run, whatever a nested import does to Owner.Exporter).
-void UpdateData(ImportData& owner, int32_t iDataType, const ado::RecordsetPtr& rsRows,
-                const std::string& sImportConnectString, q9iexp::DataExportPtr exporter);
+// The record loop on the connection of dataSource, whose caller is the preparer. input.Exporter
+// is kept for the whole run, whatever a nested import does to the owner.
+void UpdateData(RunOwner& owner, CDataSource& dataSource, RunInput input);
 
 // Reference data (data types 1 to 4).
 void WriteCurrency(ImportRun& run);

@@ -7,7 +7,7 @@
 // header's amount including tax is FAmountFor + FTaxFor exactly (invoice currency), and the rated
 // total amount and rated total tax, each rounded to a currency value, added (base currency).
 // Year and period are the run's (the receivables settings). Lines: document_invoice_lines.h.
-#include "import/native_id.h"
+#include "common/sql_text.h"
 #include "writers/document_invoice_lines.h"
 #include "writers/document_mechanics.h"
 #include "writers/record_loop.h"

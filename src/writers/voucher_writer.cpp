@@ -14,7 +14,6 @@
 // component receives the new id and number through ReturnID. A voucher that cannot be read back,
 // or that the source refuses, raises &H80044047 "FExternID = <FInterID>" and ends the run.
 // The writer returns with the rows on the voucher's last row.
-#include "import/import_data.h"
 #include "interfaces/complus.h"
 #include "interfaces/voucher.h"
 #include "services/messages.h"
@@ -85,8 +84,6 @@ KeyedDictionaryPtr NewEntryDictionary(ImportRun& run, const std::string& sIntern
     detail->SetValue("FItemID", Variant(run.NativeID(kAnyItemClass, vItem.ToLong())));
     details->Add(Variant(automation::ObjectPtr(detail)));
     entry->SetObject("_Details", details);
-    run.Owner.DetailList = details;
-    run.Owner.DetailDictionary = detail;
   }
   return entry;
 }
@@ -113,11 +110,8 @@ void WriteVoucher(ImportRun& run) {
   const std::string sInternalInd = run.LoadMessage(kSourceSystemName);
   auto entries = std::make_shared<ItemList>();
   KeyedDictionaryPtr voucher = NewVoucherDictionary(run, sInternalInd, entries);
-  run.Owner.VoucherDictionary = voucher;
-  run.Owner.EntryList = entries;
   for (int32_t i = 1; i <= lEntryCount; ++i) {
     KeyedDictionaryPtr entry = NewEntryDictionary(run, sInternalInd);
-    run.Owner.EntryDictionary = entry;
     entries->Add(Variant(automation::ObjectPtr(entry)));
     if (i < lEntryCount) run.Rows->MoveNext();
   }

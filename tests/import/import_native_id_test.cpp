@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_exporter.h"
-#include "import/native_id.h"
+#include "common/sql_text.h"
 #include "import_fixture.h"
 #include "platform/complus/host.h"
 

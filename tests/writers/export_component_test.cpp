@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "family/exporter/data_export.h"
-#include "import/native_id.h"
+#include "common/sql_text.h"
 #include "import_fixture.h"
 
 namespace {
