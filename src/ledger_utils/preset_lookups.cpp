@@ -1,7 +1,7 @@
 // Preset guard and small ledger lookups (see preset_lookups.h).
 #include "ledger_utils/preset_lookups.h"
 
-#include "import/native_id.h"
+#include "common/sql_text.h"
 #include "interfaces/ado.h"
 #include "platform/automation/error.h"
 #include "platform/automation/text.h"
