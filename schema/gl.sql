@@ -442,6 +442,27 @@ CREATE TABLE t_PeriodDate (
   PRIMARY KEY (FYear, FPeriod)
 );
 
+-- Stored procedures of this database that the ledger's modules may call, by name; a script
+-- that creates a procedure adds its row.
+CREATE TABLE t_SupportedProc (
+  FProcName varchar(128) NOT NULL PRIMARY KEY
+);
+
+-- How a logical data type (FDataType, an ADO type code) maps onto the DBMS: FTypeName with
+-- "()" where the size goes, the largest precision (size) and scale and the smallest scale
+-- (null when the type takes none), the ADO type and size a value of it has (FActualSize null:
+-- the size asked for), and the ADO type to bind a parameter of it with.
+CREATE TABLE t_DataTypeInfo (
+  FDataType int NOT NULL PRIMARY KEY,
+  FTypeName varchar(60) NOT NULL,
+  FMaxPrecision int NULL,
+  FMaxScale int NULL,
+  FMinScale int NULL,
+  FActualType int NOT NULL,
+  FActualSize int NULL,
+  FBindType int NOT NULL
+);
+
 -- The calendar of the first year of a new ledger: twelve calendar months.
 INSERT INTO t_PeriodDate (FYear, FPeriod, FStartDate, FEndDate) VALUES
   (2026, 1, '2026-01-01', '2026-01-31'), (2026, 2, '2026-02-01', '2026-02-28'),
@@ -450,6 +471,31 @@ INSERT INTO t_PeriodDate (FYear, FPeriod, FStartDate, FEndDate) VALUES
   (2026, 7, '2026-07-01', '2026-07-31'), (2026, 8, '2026-08-01', '2026-08-31'),
   (2026, 9, '2026-09-01', '2026-09-30'), (2026, 10, '2026-10-01', '2026-10-31'),
   (2026, 11, '2026-11-01', '2026-11-30'), (2026, 12, '2026-12-01', '2026-12-31');
+
+-- The types of the engine, as a SQL Server provider reports them.
+INSERT INTO t_DataTypeInfo (FDataType, FTypeName, FMaxPrecision, FMaxScale, FMinScale,
+                            FActualType, FActualSize, FBindType) VALUES
+  (2, 'smallint', NULL, NULL, NULL, 2, 2, 2),
+  (3, 'int', NULL, NULL, NULL, 3, 4, 3),
+  (4, 'real', NULL, NULL, NULL, 4, 4, 4),
+  (5, 'float', NULL, NULL, NULL, 5, 8, 5),
+  (6, 'money', NULL, NULL, NULL, 6, 8, 6),
+  (11, 'bit', NULL, NULL, NULL, 11, 2, 11),
+  (14, 'decimal()', 38, 38, 0, 131, 19, 131),
+  (16, 'tinyint', NULL, NULL, NULL, 17, 1, 17),
+  (20, 'bigint', NULL, NULL, NULL, 20, 8, 20),
+  (72, 'uniqueidentifier', NULL, NULL, NULL, 72, 16, 72),
+  (128, 'binary()', 8000, NULL, NULL, 128, NULL, 128),
+  (129, 'char()', 8000, NULL, NULL, 129, NULL, 129),
+  (130, 'nchar()', 4000, NULL, NULL, 130, NULL, 130),
+  (131, 'numeric()', 38, 38, 0, 131, 19, 131),
+  (135, 'datetime', NULL, NULL, NULL, 135, 16, 135),
+  (200, 'varchar()', 8000, NULL, NULL, 200, NULL, 200),
+  (201, 'text', NULL, NULL, NULL, 201, 2147483647, 201),
+  (202, 'nvarchar()', 4000, NULL, NULL, 202, NULL, 202),
+  (203, 'ntext', NULL, NULL, NULL, 203, 1073741823, 203),
+  (204, 'varbinary()', 8000, NULL, NULL, 204, NULL, 204),
+  (205, 'image', NULL, NULL, NULL, 205, 2147483647, 205);
 
 -- =============================================================================================
 -- Seed rows of a new ledger

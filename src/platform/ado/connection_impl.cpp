@@ -77,7 +77,15 @@ void ConnectionImpl::RaiseLayerError(const automation::Error& error) {
 }
 
 void ConnectionImpl::FillProperties(const engine::Target& target) {
-  // What the SQL Server provider reports; the capability catalog of the data source reads these.
+  // What a SQL Server provider reports; the capability catalog of the data source reads these.
+  // Chosen values:
+  //   "DBMS Name" "Microsoft SQL Server", "DBMS Version" "08.00.2039" (the dialect the
+  //   statements are written for); "Multiple Results" 1 (DBPROPVAL_MR_SUPPORTED: a batch may
+  //   return several result sets, NextRecordset); "Like Escape Clause" "Y" (LIKE ... ESCAPE);
+  //   "Integrity Enhancement Facility" True (keys, NOT NULL, defaults are enforced);
+  //   function masks with the ODBC SQLGetInfo bits: "Numeric Functions" 0x00FFFFFF and
+  //   "String Functions" 0x00FFFFFF (all 24 bits of each set), "System Functions" 7
+  //   (USERNAME, DBNAME, IFNULL), "Time/Date Functions" 0x001FFFFF (all 21 bits).
   properties_.Set("Provider Name", "SQLOLEDB.DLL");
   properties_.Set("Provider Friendly Name", kProviderSource);
   properties_.Set("DBMS Name", "Microsoft SQL Server");

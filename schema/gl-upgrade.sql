@@ -1,0 +1,68 @@
+-- Brings a GL database made by an earlier `glimport init` up to the tables of schema/gl.sql that
+-- it lacks: the fiscal calendar (t_PeriodDate) and the DBMS catalog (t_SupportedProc,
+-- t_DataTypeInfo), each created and seeded only when missing. Safe to run again:
+--   glimport sql --server DIR --database NAME schema/gl-upgrade.sql
+-- The import itself does not read these tables, so an older ledger imports without them; the
+-- posting library and the data source's catalog need them.
+
+IF OBJECT_ID('t_PeriodDate') IS NULL
+BEGIN
+  CREATE TABLE t_PeriodDate (
+    FYear int NOT NULL,
+    FPeriod int NOT NULL,
+    FStartDate datetime NOT NULL,
+    FEndDate datetime NOT NULL,
+    PRIMARY KEY (FYear, FPeriod)
+  )
+  INSERT INTO t_PeriodDate (FYear, FPeriod, FStartDate, FEndDate) VALUES
+    (2026, 1, '2026-01-01', '2026-01-31'), (2026, 2, '2026-02-01', '2026-02-28'),
+    (2026, 3, '2026-03-01', '2026-03-31'), (2026, 4, '2026-04-01', '2026-04-30'),
+    (2026, 5, '2026-05-01', '2026-05-31'), (2026, 6, '2026-06-01', '2026-06-30'),
+    (2026, 7, '2026-07-01', '2026-07-31'), (2026, 8, '2026-08-01', '2026-08-31'),
+    (2026, 9, '2026-09-01', '2026-09-30'), (2026, 10, '2026-10-01', '2026-10-31'),
+    (2026, 11, '2026-11-01', '2026-11-30'), (2026, 12, '2026-12-01', '2026-12-31')
+END
+
+IF OBJECT_ID('t_SupportedProc') IS NULL
+BEGIN
+  CREATE TABLE t_SupportedProc (
+    FProcName varchar(128) NOT NULL PRIMARY KEY
+  )
+END
+
+IF OBJECT_ID('t_DataTypeInfo') IS NULL
+BEGIN
+  CREATE TABLE t_DataTypeInfo (
+    FDataType int NOT NULL PRIMARY KEY,
+    FTypeName varchar(60) NOT NULL,
+    FMaxPrecision int NULL,
+    FMaxScale int NULL,
+    FMinScale int NULL,
+    FActualType int NOT NULL,
+    FActualSize int NULL,
+    FBindType int NOT NULL
+  )
+  INSERT INTO t_DataTypeInfo (FDataType, FTypeName, FMaxPrecision, FMaxScale, FMinScale,
+                              FActualType, FActualSize, FBindType) VALUES
+    (2, 'smallint', NULL, NULL, NULL, 2, 2, 2),
+    (3, 'int', NULL, NULL, NULL, 3, 4, 3),
+    (4, 'real', NULL, NULL, NULL, 4, 4, 4),
+    (5, 'float', NULL, NULL, NULL, 5, 8, 5),
+    (6, 'money', NULL, NULL, NULL, 6, 8, 6),
+    (11, 'bit', NULL, NULL, NULL, 11, 2, 11),
+    (14, 'decimal()', 38, 38, 0, 131, 19, 131),
+    (16, 'tinyint', NULL, NULL, NULL, 17, 1, 17),
+    (20, 'bigint', NULL, NULL, NULL, 20, 8, 20),
+    (72, 'uniqueidentifier', NULL, NULL, NULL, 72, 16, 72),
+    (128, 'binary()', 8000, NULL, NULL, 128, NULL, 128),
+    (129, 'char()', 8000, NULL, NULL, 129, NULL, 129),
+    (130, 'nchar()', 4000, NULL, NULL, 130, NULL, 130),
+    (131, 'numeric()', 38, 38, 0, 131, 19, 131),
+    (135, 'datetime', NULL, NULL, NULL, 135, 16, 135),
+    (200, 'varchar()', 8000, NULL, NULL, 200, NULL, 200),
+    (201, 'text', NULL, NULL, NULL, 201, 2147483647, 201),
+    (202, 'nvarchar()', 4000, NULL, NULL, 202, NULL, 202),
+    (203, 'ntext', NULL, NULL, NULL, 203, 1073741823, 203),
+    (204, 'varbinary()', 8000, NULL, NULL, 204, NULL, 204),
+    (205, 'image', NULL, NULL, NULL, 205, 2147483647, 205)
+END

@@ -1,0 +1,42 @@
+// schema/gl-upgrade.sql brings a ledger made before the calendar and catalog tables up to date.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "../support/gl_database.h"
+
+namespace {
+
+std::string UpgradeScript() {
+  std::ifstream in(std::string(GLIMPORT_SOURCE_DIR) + "/schema/gl-upgrade.sql", std::ios::binary);
+  std::stringstream script;
+  script << in.rdbuf();
+  return script.str();
+}
+
+std::string Contents(const testsupport::GlDatabase& db) {
+  std::string text;
+  for (const char* table : {"t_PeriodDate", "t_SupportedProc", "t_DataTypeInfo"}) {
+    text += table;
+    text += ":" + db.Scalar(std::string("SELECT COUNT(*) FROM ") + table).ToString() + " ";
+  }
+  return text;
+}
+
+TEST(SchemaUpgradeTest, AddsTheMissingTablesWithTheirSeedRowsAndRunsAgainHarmlessly) {
+  testsupport::GlDatabase fresh;
+  testsupport::GlDatabase older;
+  older.Exec("DROP TABLE t_PeriodDate DROP TABLE t_SupportedProc DROP TABLE t_DataTypeInfo");
+  older.Exec("INSERT INTO t_Currency (FCurrencyID, FNumber, FName, FOperator, FExchangeRate) "
+             "VALUES (2, 'USD', 'Dollar', '*', 7)");
+  older.Exec(UpgradeScript());
+  EXPECT_EQ(Contents(older), Contents(fresh));
+  EXPECT_EQ(older.Scalar("SELECT FTypeName FROM t_DataTypeInfo WHERE FDataType = 14").ToString(),
+            "decimal()");
+  older.Exec(UpgradeScript());
+  EXPECT_EQ(Contents(older), Contents(fresh));
+  EXPECT_EQ(older.Scalar("SELECT COUNT(*) FROM t_Currency").ToLong(), 2);
+}
+
+}  // namespace
