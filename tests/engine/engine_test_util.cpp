@@ -72,8 +72,12 @@ std::string EngineTest::Rows(const std::string& sql, std::vector<Variant> params
 }
 
 int EngineTest::ErrorOf(const std::string& sql, std::vector<Variant> params) {
+  return ErrorOf(*session_, sql, std::move(params));
+}
+
+int EngineTest::ErrorOf(Session& session, const std::string& sql, std::vector<Variant> params) {
   try {
-    Exec(sql, std::move(params));
+    Exec(session, sql, std::move(params));
     return 0;
   } catch (const Error& e) {
     return e.NativeError();

@@ -29,6 +29,7 @@ class EngineTest : public ::testing::Test {
   std::string Rows(Session& session, const std::string& sql, std::vector<Variant> params = {});
   // The native error number a batch raises (0 when it succeeds).
   int ErrorOf(const std::string& sql, std::vector<Variant> params = {});
+  int ErrorOf(Session& session, const std::string& sql, std::vector<Variant> params = {});
 
   std::filesystem::path dir_;
   Target target_;

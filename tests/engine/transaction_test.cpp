@@ -1,6 +1,7 @@
 // Sessions sharing one Database: one transaction, shared uncommitted writes, private # tables;
 // and two processes writing one catalog.
 #include <sqlite3.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +119,75 @@ TEST_F(TransactionTest, TwoProcessesWritingOneCatalogWaitForEachOther) {
   EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
   sqlite3_finalize(check);
   sqlite3_close(db);
+}
+
+// A value read inside a transaction may already be known elsewhere when the process dies: the
+// next process must not hand it out again, for a row-id identity and one kept by the engine.
+TEST_F(TransactionTest, IdentityValuesOfAKilledProcessAreNotHandedOutAgain) {
+  Exec("CREATE TABLE t_Voucher (FVoucherID int IDENTITY(1,1) NOT NULL PRIMARY KEY, FNumber int NOT NULL)");
+  Exec("CREATE TABLE t_Entry (FEntryID int IDENTITY(100,10) NOT NULL, FNumber int NOT NULL)");
+  Exec("INSERT INTO t_Voucher (FNumber) VALUES (1) INSERT INTO t_Entry (FNumber) VALUES (1)");
+  session_.reset();
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto database = Database::Open(target_);
+    auto session = Session::Open(database);
+    database->Begin();
+    std::vector<Param> none;
+    session->Execute("INSERT INTO t_Voucher (FNumber) VALUES (2) INSERT INTO t_Entry (FNumber) VALUES (2)", none);
+    // The values have left the process; it dies before the commit.
+    char ready = 1;
+    if (write(pipeEnds[1], &ready, 1) != 1) _exit(1);
+    kill(getpid(), SIGKILL);
+  }
+  close(pipeEnds[1]);
+  char ready = 0;
+  EXPECT_EQ(read(pipeEnds[0], &ready, 1), 1);
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  session_ = NewSession();
+  Exec("INSERT INTO t_Voucher (FNumber) VALUES (3) INSERT INTO t_Entry (FNumber) VALUES (3)");
+  EXPECT_EQ(Rows("SELECT FVoucherID, FNumber FROM t_Voucher ORDER BY FVoucherID"), "1|1\n3|3");
+  EXPECT_EQ(Rows("SELECT FEntryID, FNumber FROM t_Entry ORDER BY FEntryID"), "100|1\n120|3");
+}
+
+// Inside the host's transaction a batch adds levels; it cannot commit the host's level, and a
+// ROLLBACK ends the host's transaction: later statements and the host's Commit raise 8525.
+TEST_F(TransactionTest, BatchTransactionsNestInsideTheHostTransaction) {
+  auto database = Database::Open(target_);
+  auto session = Session::Open(database);
+  database->Begin();
+  EXPECT_EQ(Rows(*session, "SELECT @@TRANCOUNT"), "1");
+  EXPECT_EQ(Rows(*session, "BEGIN TRAN INSERT INTO t_Log VALUES (1, 'inner') COMMIT SELECT @@TRANCOUNT"), "1");
+  EXPECT_EQ(Rows("SELECT count(*) FROM t_Log"), "0");  // still the host's to commit
+  EXPECT_EQ(ErrorOf(*session, "COMMIT"), 3902);
+  Exec(*session, "ROLLBACK");
+  EXPECT_EQ(ErrorOf(*session, "INSERT INTO t_Log VALUES (2, 'after')"), 8525);
+  try {
+    database->Commit();
+    ADD_FAILURE() << "the host committed a transaction a batch had rolled back";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.NativeError(), 8525);
+  }
+  EXPECT_FALSE(database->InTransaction());
+  EXPECT_EQ(Rows("SELECT count(*) FROM t_Log"), "0");
+  Exec(*session, "INSERT INTO t_Log VALUES (3, 'usable again')");
+  EXPECT_EQ(Rows("SELECT count(*) FROM t_Log"), "1");
+}
+
+// A batch that leaves its transaction open keeps it: the rows stay invisible to others until
+// a later batch commits.
+TEST_F(TransactionTest, ABatchTransactionSpansBatches) {
+  auto other = NewSession();
+  Exec("BEGIN TRAN INSERT INTO t_Log VALUES (1, 'open')");
+  EXPECT_EQ(Rows(*other, "SELECT count(*) FROM t_Log"), "0");
+  Exec("COMMIT TRANSACTION");
+  EXPECT_EQ(Rows(*other, "SELECT count(*) FROM t_Log"), "1");
 }
 
 }  // namespace

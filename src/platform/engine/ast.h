@@ -120,7 +120,7 @@ struct ColumnDef {
 enum class StmtKind {
   Select, Insert, Update, Delete, Truncate, CreateTable, CreateIndex, CreateView, Drop,
   AlterAdd, AlterDropColumns, SetIdentityInsert, SetOption, If, Block, Exec, Return, CreateDatabase,
-  Declare, SetVariable, While, CreateProcedure,
+  Declare, SetVariable, While, CreateProcedure, Transaction,
 };
 
 struct Stmt {
@@ -222,6 +222,14 @@ struct SetIdentityInsertStmt : Stmt {
 struct SetOptionStmt : Stmt {
   SetOptionStmt() : Stmt(StmtKind::SetOption) {}
   std::string option;
+};
+
+// BEGIN TRAN[SACTION] [name], COMMIT [TRAN[SACTION] | WORK] [name], ROLLBACK [...] [name].
+struct TransactionStmt : Stmt {
+  enum class Action { Begin, Commit, Rollback };
+  TransactionStmt() : Stmt(StmtKind::Transaction) {}
+  Action action = Action::Begin;
+  std::string name;
 };
 
 struct IfStmt : Stmt {

@@ -19,6 +19,11 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 30000;
 
+Error HostTransactionEnded() {
+  return MakeError(8525, "Distributed transaction completed. Either enlist this session in a new transaction "
+                         "or the NULL transaction.");
+}
+
 // Catalog views: sysobjects lists tables ('U'), views ('V') and registered procedures ('P');
 // syscolumns lists the columns of tables and views.
 constexpr const char* kCatalogViews = R"SQL(
@@ -63,7 +68,8 @@ INSERT INTO "__rowversion" (v) SELECT 2000 WHERE NOT EXISTS (SELECT 1 FROM "__ro
 }
 
 DatabaseImpl::DatabaseImpl(Target target, std::string path, sqlite3* db)
-    : target_(std::move(target)), path_(std::move(path)), db_(db), catalog_(std::make_unique<Catalog>(db)) {
+    : target_(std::move(target)), path_(std::move(path)), db_(db), catalog_(std::make_unique<Catalog>(db)),
+      ledger_(IdentityLedger::ForCatalog(path_)) {
   if (!path_.empty()) openFile_ = std::make_unique<OpenCatalogFile>(path_);
 }
 
@@ -148,27 +154,139 @@ void DatabaseImpl::Exec(const std::string& sql) {
 }
 
 void DatabaseImpl::Begin() {
-  if (inTransaction_) throw MakeError(3902, "A transaction is already active on this database.");
+  if (InTransaction()) throw MakeError(3902, "A transaction is already active on this database.");
   Exec("BEGIN IMMEDIATE");
-  inTransaction_ = true;
+  hostTransaction_ = true;
+  tranCount_ = 1;
 }
 
 void DatabaseImpl::Commit() {
-  if (!inTransaction_) {
+  if (!InTransaction()) {
     throw MakeError(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
   }
+  if (hostEnded_) {
+    hostTransaction_ = hostEnded_ = false;
+    throw HostTransactionEnded();
+  }
   Exec("COMMIT");
-  inTransaction_ = false;
+  hostTransaction_ = false;
+  tranCount_ = 0;
 }
 
 void DatabaseImpl::Rollback() {
-  if (!inTransaction_) {
+  if (!InTransaction()) {
     throw MakeError(3903, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.");
   }
-  inTransaction_ = false;
+  hostTransaction_ = hostEnded_ = false;
+  EndTransaction();
+}
+
+void DatabaseImpl::BeginTran(const std::string& name) {
+  CheckUsable();
+  if (tranCount_ == 0) {
+    Exec("BEGIN IMMEDIATE");
+    outerTranName_ = name;
+  }
+  ++tranCount_;
+}
+
+void DatabaseImpl::CommitTran() {
+  CheckUsable();
+  if (tranCount_ == 0 || (hostTransaction_ && tranCount_ == 1)) {
+    throw MakeError(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+  }
+  if (tranCount_ == 1) Exec("COMMIT");
+  --tranCount_;
+}
+
+void DatabaseImpl::RollbackTran(const std::string& name) {
+  CheckUsable();
+  if (tranCount_ == 0) {
+    throw MakeError(3903, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+  }
+  if (!name.empty() && name != outerTranName_) {
+    throw MakeError(6401, "Cannot roll back " + name + ". No transaction or savepoint of that name was found.");
+  }
+  hostEnded_ = hostTransaction_;
+  EndTransaction();
+}
+
+void DatabaseImpl::EndTransaction() {
+  tranCount_ = 0;
+  outerTranName_.clear();
+  appliedFloors_.clear();
   if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
   // A rolled-back CREATE or DROP leaves the cached schema stale.
   catalog_->Invalidate();
+}
+
+void DatabaseImpl::CheckUsable() const {
+  if (hostEnded_) throw HostTransactionEnded();
+}
+
+// ---- identity values never handed out twice ----
+
+void DatabaseImpl::ApplyIdentityFloor(const std::string& table, bool temp, bool rowid) {
+  IdentityLedger& ledger = temp ? tempLedger_ : *ledger_;
+  std::optional<int64_t> floor = ledger.Floor(table);
+  if (!floor) return;
+  std::string schema = temp ? "temp." : "main.";
+  auto applied = appliedFloors_.find(schema + table);
+  if (applied != appliedFloors_.end() && applied->second == *floor) return;
+  std::string value = std::to_string(*floor);
+  std::string name;
+  AppendStringLiteral(name, table);
+  Exec("UPDATE " + schema + "\"__identity\" SET cur = " + value + " WHERE tbl = " + name + " AND ((incr > 0 AND cur < " +
+       value + ") OR (incr < 0 AND cur > " + value + "))");
+  if (rowid) {
+    Exec("UPDATE " + schema + "sqlite_sequence SET seq = " + value + " WHERE name = " + name +
+         " COLLATE NOCASE AND seq < " + value);
+  }
+  appliedFloors_[schema + table] = *floor;
+}
+
+std::vector<IdentityLedger::Counter> DatabaseImpl::ReadCounters(const char* schema) {
+  // Tables whose identity is the row id keep their counter in sqlite_sequence, the others in
+  // __identity; sqlite_sequence exists once such a table was made.
+  std::string prefix = std::string(schema) + ".";
+  std::string withSequence = "SELECT i.tbl, coalesce((SELECT s.seq FROM " + prefix +
+                             "sqlite_sequence s WHERE s.name = i.tbl COLLATE NOCASE), i.cur), i.incr FROM " + prefix +
+                             "\"__identity\" i";
+  std::string plain = "SELECT tbl, cur, incr FROM " + prefix + "\"__identity\"";
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, withSequence.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, plain.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      std::string message = sqlite3_errmsg(db_);
+      sqlite3_finalize(stmt);
+      throw TranslateSqliteError(SQLITE_ERROR, message);
+    }
+  }
+  std::vector<IdentityLedger::Counter> counters;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    IdentityLedger::Counter counter;
+    counter.table = ToLowerAscii(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    counter.value = sqlite3_column_int64(stmt, 1);
+    counter.increment = sqlite3_column_int64(stmt, 2);
+    counters.push_back(std::move(counter));
+  }
+  sqlite3_finalize(stmt);
+  return counters;
+}
+
+void DatabaseImpl::RecordIdentities() {
+  if (sqlite3_get_autocommit(db_)) return;
+  int64_t changes = sqlite3_total_changes64(db_);
+  if (changes == recordedChanges_) return;
+  ledger_->Record(ReadCounters("main"));
+  tempLedger_.Record(ReadCounters("temp"));
+  recordedChanges_ = changes;
+}
+
+void DatabaseImpl::ResetIdentity(const std::string& table, bool temp) {
+  (temp ? tempLedger_ : *ledger_).Reset(table);
+  appliedFloors_.erase((temp ? "temp." : "main.") + table);
 }
 
 // ---- where catalogs live ----

@@ -2,11 +2,14 @@
 // catalog views and metadata tables. Internal to the engine.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/engine/catalog.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/identity_ledger.h"
 #include "platform/engine/server.h"
 
 struct sqlite3;
@@ -22,10 +25,30 @@ class DatabaseImpl final : public Database {
   static std::shared_ptr<DatabaseImpl> OpenServer(const Target& target);
   ~DatabaseImpl() override;
 
+  // The host's transaction: the outer level of @@TRANCOUNT, ended only by the host.
   void Begin() override;
   void Commit() override;
   void Rollback() override;
-  bool InTransaction() const override { return inTransaction_; }
+  bool InTransaction() const override { return hostTransaction_ || tranCount_ > 0; }
+
+  // BEGIN/COMMIT/ROLLBACK TRANSACTION of a batch, by SQL Server's rules for nesting: only the
+  // outermost COMMIT commits, ROLLBACK ends every level. A batch cannot commit the host's
+  // level (3902); when it rolls that back, the host's transaction is over and every later
+  // statement and the host's Commit raise 8525 until the host rolls back.
+  void BeginTran(const std::string& name);
+  void CommitTran();
+  void RollbackTran(const std::string& name);
+  int TranCount() const { return tranCount_; }
+  // Raises 8525 when a batch rolled back the host's transaction.
+  void CheckUsable() const;
+
+  // Raises the identity counter of `table` (physical, lower case) to the last value the ledger
+  // knows was handed out, before an insert.
+  void ApplyIdentityFloor(const std::string& table, bool temp, bool rowid);
+  // Inside a transaction: writes the counters moved since the last call to the ledger.
+  void RecordIdentities();
+  // The table starts again from its seed (created anew, truncated).
+  void ResetIdentity(const std::string& table, bool temp);
   const Target& GetTarget() const override { return target_; }
 
   sqlite3* Handle() const { return db_; }
@@ -42,13 +65,23 @@ class DatabaseImpl final : public Database {
   DatabaseImpl(Target target, std::string path, sqlite3* db);
   // Functions, settings and catalog views of a new connection; `directory` is its server's.
   void Configure(const std::string& directory);
+  // After a rollback: counters may be back below the ledger's values.
+  void EndTransaction();
+  std::vector<IdentityLedger::Counter> ReadCounters(const char* schema);
 
   Target target_;
   std::string path_;  // empty for the server-level Database, which is not pooled
   std::unique_ptr<OpenCatalogFile> openFile_;
   sqlite3* db_;
   std::unique_ptr<Catalog> catalog_;
-  bool inTransaction_ = false;
+  bool hostTransaction_ = false;
+  bool hostEnded_ = false;  // a batch rolled back the host's transaction
+  int tranCount_ = 0;
+  std::string outerTranName_;
+  std::shared_ptr<IdentityLedger> ledger_;
+  IdentityLedger tempLedger_{std::string()};  // # tables live as long as the connection
+  std::unordered_map<std::string, int64_t> appliedFloors_;  // "main.t" -> floor applied
+  int64_t recordedChanges_ = -1;
   size_t listedProcedures_ = 0;
 };
 

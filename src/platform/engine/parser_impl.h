@@ -127,6 +127,7 @@ class Parser {
   StmtPtr ParseIf();
 
   StmtPtr ParseSet();
+  StmtPtr ParseTransaction(TransactionStmt::Action action);
 
   StmtPtr ParseCreate();
 

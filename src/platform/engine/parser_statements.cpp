@@ -31,8 +31,12 @@ StmtPtr Parser::ParseStatementInner() {
   if (IsKw("UPDATE")) return ParseUpdate();
   if (IsKw("DELETE")) return ParseDelete();
   if (IsKw("IF")) return ParseIf();
+  if (IsKw("BEGIN") && (IsKw("TRAN", 1) || IsKw("TRANSACTION", 1))) {
+    return ParseTransaction(TransactionStmt::Action::Begin);
+  }
+  if (IsKw("COMMIT")) return ParseTransaction(TransactionStmt::Action::Commit);
+  if (IsKw("ROLLBACK")) return ParseTransaction(TransactionStmt::Action::Rollback);
   if (IsKw("BEGIN")) {
-    if (IsKw("TRAN", 1) || IsKw("TRANSACTION", 1)) Fail();
     Advance();
     auto block = std::make_unique<BlockStmt>();
     while (true) {
@@ -92,6 +96,17 @@ StmtPtr Parser::ParseStatementInner() {
   // A bare procedure name as the first statement of a batch is a call.
   if (pos_ == 0 && IsName()) return ParseExecBody();
   Fail();
+}
+
+StmtPtr Parser::ParseTransaction(TransactionStmt::Action action) {
+  Advance();
+  auto stmt = std::make_unique<TransactionStmt>();
+  stmt->action = action;
+  bool keyword = AcceptKw("TRAN") || AcceptKw("TRANSACTION") || (action != TransactionStmt::Action::Begin && AcceptKw("WORK"));
+  // A name follows TRAN, never WORK or the bare word; a name on its own line after COMMIT
+  // would be the next statement.
+  if (keyword && Peek().kind == TokenKind::Identifier && !IsReservedWord(Peek().text)) stmt->name = Advance().text;
+  return stmt;
 }
 
 bool Parser::StartsExpression() const {

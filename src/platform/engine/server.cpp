@@ -12,6 +12,7 @@
 
 #include "platform/engine/connection_pool.h"
 #include "platform/engine/errors.h"
+#include "platform/engine/identity_ledger.h"
 #include "platform/engine/tokenizer.h"
 
 namespace engine {
@@ -161,7 +162,8 @@ void DropCatalog(const Target& target, bool bIfExists) {
   if (!std::filesystem::remove(path, ec) || ec) {
     throw MakeError(5120, "Unable to delete the physical file \"" + path + "\": " + ec.message() + ".");
   }
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+  IdentityLedger::ForgetCatalog(path);
+  for (const char* suffix : {"-wal", "-shm", "-journal", "-ids", "-ids-wal", "-ids-shm"}) {
     std::error_code ignored;
     std::filesystem::remove(path + suffix, ignored);
   }

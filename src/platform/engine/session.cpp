@@ -71,7 +71,7 @@ Variant SessionImpl::SessionValue(int k) const {
   switch (k) {
     case 0: return lastIdentity_;
     case 1: return Variant(rowCount_);
-    case 2: return Variant(static_cast<int32_t>(database_->InTransaction() ? 1 : 0));
+    case 2: return Variant(static_cast<int32_t>(database_->TranCount()));
     default: return Variant(static_cast<int32_t>(sessionId_));
   }
 }
@@ -186,6 +186,7 @@ void SessionImpl::Run(Program& program, const Stmt& stmt, State& state) {
 }
 
 void SessionImpl::RunStatement(Program& program, const Stmt& stmt, State& state) {
+  database_->CheckUsable();
   switch (stmt.kind) {
     case StmtKind::Select: {
       const auto& select = static_cast<const SelectStmt&>(stmt);
@@ -232,6 +233,9 @@ void SessionImpl::RunStatement(Program& program, const Stmt& stmt, State& state)
                                    p.identityUserName + "' either when IDENTITY_INSERT is set to ON or when a "
                                    "replication user is inserting into a NOT FOR REPLICATION identity column.");
         }
+      }
+      if (!p.identityTable.empty()) {
+        database_->ApplyIdentityFloor(p.identityTable, p.identitySchema == "temp.", p.identityIsRowid);
       }
       RunPrepared(p, state, true);
       if (!p.identityTable.empty() && state.result.rowsAffected > 0) RememberIdentity(p);
@@ -354,6 +358,7 @@ void SessionImpl::RunStatement(Program& program, const Stmt& stmt, State& state)
       SchemaChange([&] {
         database_->Exec("DELETE FROM " + table);
         if (info->identityColumn >= 0) {
+          database_->ResetIdentity(ToLowerAscii(info->physical), info->temp);
           database_->Exec("UPDATE " + schema + "\"__identity\" SET cur = seed - incr WHERE tbl = " + physical);
           // Tables whose identity is the row id keep their counter in sqlite_sequence.
           sqlite3_exec(db_, ("UPDATE " + schema + "sqlite_sequence SET seq = (SELECT seed - incr FROM " + schema +
@@ -382,6 +387,19 @@ void SessionImpl::RunStatement(Program& program, const Stmt& stmt, State& state)
     case StmtKind::CreateProcedure:
       CreateProcedure(static_cast<const CreateProcedureStmt&>(stmt));
       return;
+    case StmtKind::Transaction: {
+      const auto& tran = static_cast<const TransactionStmt&>(stmt);
+      switch (tran.action) {
+        case TransactionStmt::Action::Begin: database_->BeginTran(tran.name); break;
+        case TransactionStmt::Action::Commit: database_->CommitTran(); break;
+        case TransactionStmt::Action::Rollback:
+          // Counters moved by the rolled-back work are kept in the ledger first.
+          database_->RecordIdentities();
+          database_->RollbackTran(tran.name);
+          break;
+      }
+      return;
+    }
     case StmtKind::CreateDatabase: {
       if (database_->InTransaction()) {
         throw MakeError(226, "CREATE DATABASE statement not allowed within multi-statement transaction.");

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <exception>
 #include <list>
 #include <memory>
 #include <optional>
@@ -103,6 +104,7 @@ class SessionImpl final : public Session {
     std::vector<Variant> variables(static_cast<size_t>(program->batch.variableCount), Variant::Null());
     std::vector<SqlType> types(variables.size());
     State state{params, result, variables, types, program->batch.parameterCount};
+    RecordIdentitiesOnReturn record(*database_);
     for (const StmtPtr& stmt : program->batch.statements) {
       Run(*program, *stmt, state);
       if (state.returned) break;
@@ -114,6 +116,7 @@ class SessionImpl final : public Session {
   Result ExecuteProcedure(std::string_view name, std::vector<Param>& params) override {
     database_->GetCatalog().Refresh();
     Result result;
+    RecordIdentitiesOnReturn record(*database_);
     CallProcedure(name, params, result);
     return result;
   }
@@ -135,6 +138,27 @@ class SessionImpl final : public Session {
 
   // Errors after which SQL Server goes on with the next statement of the batch.
   static bool EndsOnlyTheStatement(int native);
+
+  // Identity values a call handed out inside a transaction reach the ledger before the caller
+  // can see them, whether the call succeeds or fails.
+  class RecordIdentitiesOnReturn {
+   public:
+    explicit RecordIdentitiesOnReturn(DatabaseImpl& database) : database_(database) {}
+    ~RecordIdentitiesOnReturn() noexcept(false) {
+      if (std::uncaught_exceptions() > exceptions_) {
+        try {
+          database_.RecordIdentities();
+        } catch (...) {
+        }
+        return;
+      }
+      database_.RecordIdentities();
+    }
+
+   private:
+    DatabaseImpl& database_;
+    int exceptions_ = std::uncaught_exceptions();
+  };
 
   std::shared_ptr<Program> Lookup(std::string_view batch);
 

@@ -76,6 +76,7 @@ void SessionImpl::CreateTable(const CreateTableStmt& create) {
   SchemaChange([&] {
     database_->Exec(sql);
     if (identity) {
+      database_->ResetIdentity(ToLowerAscii(physical), temp);
       std::string typeText;
       AppendStringLiteral(typeText, identity->type.ToString());
       std::string column;
