@@ -548,7 +548,7 @@ INSERT INTO t_User (FUserID, FName, FSID, FType, FDescription) VALUES
 
 -- =============================================================================================
 -- Shared ledger utilities: account groups, the object reference check, the period of a date,
--- inter id numbers and the log of the log service. Procedures need batches of their own, hence
+-- inter id numbers, item and item class rights and the log of the log service. Procedures need batches of their own, hence
 -- the GO lines.
 -- =============================================================================================
 
@@ -568,6 +568,24 @@ CREATE TABLE t_ObjectRefs (
 CREATE TABLE t_ICMaxNum (
   FTableName varchar(50) NOT NULL PRIMARY KEY,
   FMaxNum int NOT NULL DEFAULT 0
+);
+
+-- Usage rights on single items: the bits of FRightValue for a user or group (FUserID) on an
+-- item (FItemID) of a kind of use (FTypeID).
+CREATE TABLE t_ItemUsedRight (
+  FTypeID int NOT NULL,
+  FUserID int NOT NULL,
+  FItemID int NOT NULL,
+  FRightValue int NOT NULL DEFAULT 0,
+  PRIMARY KEY (FTypeID, FUserID, FItemID)
+);
+
+-- Rights of a user on a whole item class.
+CREATE TABLE t_UserItemClassRight (
+  FUserID int NOT NULL,
+  FItemClassID int NOT NULL,
+  FUserItemClassRight int NOT NULL DEFAULT 0,
+  PRIMARY KEY (FUserID, FItemClassID)
 );
 
 -- Log records written by the log service (OPVBase.LogServer).

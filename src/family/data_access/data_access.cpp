@@ -141,8 +141,11 @@ Variant AccessDataSQL(Variant& vList, Variant& vInfo, bool bJoin) {
   for (const ObjectPtr& pDescriptor : Descriptors(vList, sRoutine)) {
     const std::string sTable = Value(pDescriptor, "DataTable").ToString();
     if (AccessTableOf(sTable).empty() || !access->Lookup(sTable)) continue;
-    const std::string sAlias = Identifier(Value(pDescriptor, "DataTableAs"), "alias", sRoutine);
-    const std::string sColumn = Identifier(Value(pDescriptor, "DataCol"), "column", sRoutine);
+    // A bill's table entry names its alias and column as "BillTableAs" and "BillCol".
+    const bool bBill = Value(pDescriptor, "DataTableAs").IsEmpty() && Value(pDescriptor, "DataCol").IsEmpty();
+    const std::string sAlias =
+        Identifier(Value(pDescriptor, bBill ? "BillTableAs" : "DataTableAs"), "alias", sRoutine);
+    const std::string sColumn = Identifier(Value(pDescriptor, bBill ? "BillCol" : "DataCol"), "column", sRoutine);
     const std::string sVisible = "SELECT DISTINCT FItemID FROM " + AccessTableOf(sTable) +
                                  " WHERE FUserID IN (" + IdList(access->UserIds()) +
                                  ") AND SUBSTRING(FDataAccessView,4,1) & 2 = 2";
@@ -226,7 +229,7 @@ Variant DataAccessStandIn::InvokeByName(const std::string& name, std::vector<Var
     return Variant(IsUsed(args[0].ToString(), args[1].ToLong(), args[2].ToLong(),
                           args.size() == 4 ? args[3] : Variant::Missing()));
   }
-  if (is("GetRowAccessInfo2") && args.size() == 3) {
+  if (is("GetRowAccessInfo2") && (args.size() == 3 || args.size() == 4)) {
     return GetRowAccessInfo2(args[0].ToString(), args[1].ToLong(), args[2]);
   }
   if (is("GetAccessDataSQL") && args.size() == 2) return GetAccessDataSQL(args[0], args[1]);

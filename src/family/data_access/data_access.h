@@ -21,6 +21,7 @@
 //     "ItemClassID", "Table" or "MultiClass" (else 0x80044047). Returns a keyed dictionary with
 //     "AccessInfo" (an AccessInfo whose Lookup(T) tells whether T is restricted for the user),
 //     "AccessUUID" (32 hexadecimal digits naming this answer) and "Group" (empty).
+//     A fourth argument (the caller's request dictionary) is accepted late-bound and ignored.
 //   - GetAccessDataSQL(list, info): for each descriptor whose "DataTable" is restricted, a
 //     condition that keeps the visible ids of column "DataCol" of alias "DataTableAs":
 //       alias.col IN (SELECT FItemID FROM Access_T WHERE FUserID IN (ids) AND
@@ -29,6 +30,8 @@
 //     "From" is a LEFT JOIN of the visible ids under the alias "<alias>_Access", and "Where"
 //     tests that the join found a row. When the info's "Group" is not empty and the table is
 //     t_Item, the rows that "Group" selects (group items) stay visible: "(Group OR condition)".
+//     A descriptor without "DataTableAs" and "DataCol" (a bill's table entry) names its alias
+//     and column as "BillTableAs" and "BillCol".
 //   - Unknown tables are never restricted. Aliases and columns must be plain identifiers (letters,
 //     digits, "_"); anything else raises 0x80044047 rather than entering a statement.
 // The service opens its own connection from the property string's "ConnectString" (it joins
