@@ -1,12 +1,13 @@
 // Access right routines (see access_rights.h).
 #include "ledger_utils/access_rights.h"
 
-#include <cctype>
 #include <vector>
 
+#include "common/sql_names.h"
 #include "interfaces/complus.h"
 #include "interfaces/data_access.h"
 #include "interfaces/security_info.h"
+#include "ledger_utils/call_context.h"
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
 #include "platform/automation/text.h"
@@ -20,14 +21,6 @@ namespace {
 
 using automation::ObjectPtr;
 using automation::Variant;
-
-std::string PropsString(const CDataSource& oDataSource) {
-  return oDataSource.ParseObject() ? oDataSource.ParseObject()->PropsString() : "";
-}
-
-bool HasRow(const ado::RecordsetPtr& pRows) {
-  return pRows->State() == ado::adStateOpen && !pRows->Eof();
-}
 
 Variant Call(const ObjectPtr& pObject, const char* sMember, std::vector<Variant> args) {
   return pObject->InvokeByName(sMember, args);
@@ -69,14 +62,6 @@ std::shared_ptr<opvbase::DataAccess> NewDataAccess() {
   return automation::CreateObject<opvbase::DataAccess>(opvbase::kDataAccessProgId);
 }
 
-bool IsPlainIdentifier(const std::string& sText) {
-  if (sText.empty()) return false;
-  for (char c : sText) {
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool IsUserClass(int32_t lItemClassID) {
@@ -87,21 +72,21 @@ bool HasItemUsedRight(const CDataSource& oDataSource, int32_t lTypeID, int32_t l
   const std::string sUser = std::to_string(GetUserID(oDataSource));
   auto pSecurity = complus::GetObjectContext().CreateInstance<opvbase::SecurityInfo>(
       opvbase::kSecurityInfoProgId);
-  if (pSecurity->IsAdministrator(Variant(PropsString(oDataSource)))) return false;
+  if (pSecurity->IsAdministrator(Variant(ledger::PropsStringOf(oDataSource)))) return false;
   ado::ConnectionPtr pConnection = oDataSource.Connection();
   ado::RecordsetPtr pRows = pConnection->Execute(
       std::string("Select FTypeID,FUserID,FItemID,FRightValue ") + " From t_ItemUsedRight Where FTypeID=" +
       std::to_string(lTypeID) + " AND FItemID=" + std::to_string(lItemID) + " AND (FUserID IN " +
       " (Select FGroupID From t_Group Where FGroupID <> 0 And FUserID=" + sUser + " ) " +
       " OR FUserID=" + sUser + ")");
-  if (!HasRow(pRows)) return false;
+  if (!ledger::HasRow(pRows)) return false;
   return (pRows->Value("FRightValue").ToLong() & lMask) == lMask;
 }
 
 int32_t CheckParentItemRight(const CDataSource& oDataSource, int32_t lUserID,
                              std::optional<int32_t> lItemClassID) {
   if (!lItemClassID) {
-    const std::string sLanguage = oDataSource.ParseObject() ? oDataSource.ParseObject()->LanguageID() : "";
+    const std::string sLanguage = ledger::LanguageOf(oDataSource);
     automation::Raise(automation::kInvalidProcedureCall, "OPVGLImport.Globals.CheckParentItemRight",
                       TranslateText("缺少Item Class 参数。", sLanguage));
   }
@@ -109,13 +94,13 @@ int32_t CheckParentItemRight(const CDataSource& oDataSource, int32_t lUserID,
   ado::RecordsetPtr pRows = pConnection->Execute(
       std::string("Select FUserItemClassRight From t_UserItemClassRight ") + " Where FUserID =" +
       std::to_string(lUserID) + " and FItemClassID=" + std::to_string(*lItemClassID));
-  return HasRow(pRows) ? pRows->Value("FUserItemClassRight").ToLong() : 0;
+  return ledger::HasRow(pRows) ? pRows->Value("FUserItemClassRight").ToLong() : 0;
 }
 
 std::string AccountAccessSource(const CDataSource& oDataSource, bool bAllColumns,
                                 int32_t lAccountKind, bool bIncludeDeleted) {
   std::string sSource = std::string(bAllColumns ? "(Select * " : "(Select FAccountID ") + " FROM t_Account ";
-  const std::string sDsn = PropsString(oDataSource);
+  const std::string sDsn = ledger::PropsStringOf(oDataSource);
   const int32_t lUserID = GetUserID(oDataSource);
   auto pAccess = NewDataAccess();
   if (pAccess->IsUsed(sDsn, lUserID, 4, Variant::Missing())) {
@@ -144,7 +129,7 @@ std::string ItemAccessSource(const CDataSource& oDataSource, int32_t lItemClassI
                              bool bAllColumns, const KeyedDictionaryPtr& pClasses) {
   std::string sSource = std::string(bAllColumns ? "(Select z.* " : "(Select z.FItemID ") + " FROM t_item z ";
   std::string sJoin;
-  const std::string sWhere = posting::GetObjectAccessSQL(PropsString(oDataSource), GetUserID(oDataSource), 1,
+  const std::string sWhere = posting::GetObjectAccessSQL(ledger::PropsStringOf(oDataSource), GetUserID(oDataSource), 1,
                                                          "t_Item", "FItemID", sJoin, 0, "z", pClasses);
   sSource += Restriction(sJoin, sWhere, "z.FItemClassID=" + std::to_string(lItemClassID));
   return sSource + " ) ";

@@ -1,8 +1,8 @@
 // Item detail lookups (see item_details.h).
 #include "ledger_utils/item_details.h"
 
-#include <cctype>
-
+#include "common/sql_names.h"
+#include "ledger_utils/call_context.h"
 #include "platform/automation/error.h"
 #include "platform/automation/text.h"
 #include "platform/automation/variant_change.h"
@@ -14,14 +14,6 @@ namespace opvgl {
 namespace {
 
 using automation::Variant;
-
-bool IsWordText(const std::string& sText) {
-  if (sText.empty()) return false;
-  for (char c : sText) {
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-  }
-  return true;
-}
 
 // The rows of an open recordset as row dictionaries.
 ItemListPtr RowDictionaries(const ado::RecordsetPtr& pRows) {
@@ -43,7 +35,7 @@ std::string TextOf(const Variant& vValue) {
 
 std::string ClassNameColumn(const std::string& sBaseName, const std::string& sLanguageID) {
   if (automation::EqualsNoCase(sLanguageID, "chs")) return sBaseName;
-  if (!IsWordText(sLanguageID)) {
+  if (!IsPlainIdentifier(sLanguageID)) {
     automation::Raise(kErrInvalidData, "OPVGL.Globals.ClassNameColumn",
                       "Invalid language id: " + sLanguageID);
   }
@@ -65,7 +57,7 @@ ItemListPtr GetDetailItems(const CDataSource& oDataSource, const ado::Connection
              " And vd.FItemClassID = ic.FItemClassID And vd.FItemID =(+) i.FItemID "
              " Order By FItemClassNumber";
   } else {
-    const std::string sLanguage = oDataSource.ParseObject() ? oDataSource.ParseObject()->LanguageID() : "";
+    const std::string sLanguage = ledger::LanguageOf(oDataSource);
     sQuery = "Select i.FItemID,ISNULL(i.FNumber,'') as FItemNumber,"
              "ISNULL(i.FName,'') as FItemName,ic.FItemClassID,ic.FNumber as FItemClassNumber,"
              "ic." + ClassNameColumn("FName", sLanguage) + " as FItemClassName From "
@@ -96,7 +88,7 @@ ItemListPtr GetDetailItems(const CDataSource& oDataSource, const ado::Connection
 
 std::string GetDetailItemNames(const ado::ConnectionPtr& pConnection, int32_t lDetailID,
                                const std::string& sSuffix) {
-  if (!sSuffix.empty() && !(sSuffix[0] == '_' && IsWordText(sSuffix))) {
+  if (!sSuffix.empty() && !(sSuffix[0] == '_' && IsPlainIdentifier(sSuffix))) {
     automation::Raise(kErrInvalidData, "OPVGL.Globals.GetDetailItemNames",
                       "Invalid class name suffix: " + sSuffix);
   }

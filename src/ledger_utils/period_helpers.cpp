@@ -3,6 +3,7 @@
 
 #include "interfaces/complus.h"
 #include "interfaces/period_date.h"
+#include "ledger_utils/call_context.h"
 #include "platform/automation/error.h"
 #include "posting/post_context.h"
 #include "services/messages.h"
@@ -14,16 +15,8 @@ namespace {
 using automation::Date;
 using automation::Variant;
 
-std::string PropsString(const CDataSource& oDataSource) {
-  return oDataSource.ParseObject() ? oDataSource.ParseObject()->PropsString() : "";
-}
-
 int32_t ProfileLong(const CDataSource& oDataSource, const char* sKey) {
   return GetSystemProfile(oDataSource, sKey, "GL").ToLong();
-}
-
-bool HasRow(const ado::RecordsetPtr& pRows) {
-  return pRows->State() == ado::adStateOpen && !pRows->Eof();
 }
 
 }  // namespace
@@ -32,7 +25,7 @@ int32_t PeriodFromDate(const CDataSource& oDataSource, Date dDate, int32_t& lYea
   try {
     int32_t lFoundYear = lYear;
     int32_t lPeriod = 0;
-    posting::GetPeriodByDate(PropsString(oDataSource), dDate, lFoundYear, lPeriod);
+    posting::GetPeriodByDate(ledger::PropsStringOf(oDataSource), dDate, lFoundYear, lPeriod);
     lYear = lFoundYear;
     return lPeriod;
   } catch (const automation::Error& error) {
@@ -59,7 +52,7 @@ void PeriodDatesByNumber(int32_t lPeriodNumber, Date& dStart, Date& dEnd,
                          int32_t lYear) {
   ado::RecordsetPtr pCount =
       pConnection->Execute("select count(fperiod) from T_PeriodDate where FYear=" + std::to_string(lYear));
-  const int32_t lCount = HasRow(pCount) ? pCount->Value(0).ToLong() : 0;
+  const int32_t lCount = ledger::HasRow(pCount) ? pCount->Value(0).ToLong() : 0;
   int32_t lPeriod = lPeriodNumber;
   if (lCount > 0 && lPeriodNumber > lCount) {
     // A whole multiple of the count is the last period of its year, not a period 0.
@@ -80,7 +73,7 @@ int32_t LastPeriodNumber(const ado::ConnectionPtr& pConnection) {
     if (lAdjustCheck != 1) return lPeriodCount;
     ado::RecordsetPtr pRows =
         pConnection->Execute("SELECT isnull(max(fnumber),0) as fmaxnumber FROM t_GlAdjustPeriod");
-    if (!HasRow(pRows)) return lPeriodCount;
+    if (!ledger::HasRow(pRows)) return lPeriodCount;
     const int32_t lMaxNumber = pRows->Value("fmaxnumber").ToLong();
     return lMaxNumber == 0 ? lPeriodCount : lMaxNumber;
   } catch (const automation::Error&) {
@@ -105,7 +98,7 @@ Date PeriodDate(const CDataSource& oDataSource, int32_t lYear, int32_t lPeriod, 
     auto pCalendar = complus::GetObjectContext().CreateInstance<perioddate::clsPeriodDate>(
         perioddate::kPeriodDateProgId);
     Date dStart, dEnd;
-    pCalendar->GetPeriodStartEnd(PropsString(oDataSource), lPeriod, lYear, dStart, dEnd);
+    pCalendar->GetPeriodStartEnd(ledger::PropsStringOf(oDataSource), lPeriod, lYear, dStart, dEnd);
     return bStart ? dStart : dEnd;
   } catch (const automation::Error& error) {
     automation::Raise(error.Number(), error.Source() + "   clsPeriodDate::GetPeriodStartEnd()",
@@ -124,16 +117,16 @@ Date GetLastDay(const CDataSource& oDataSource, int32_t lYear) {
         "Select Max(FEndDate) as FEndDate from t_PeriodDate Where FYear=" + std::to_string(lYear));
     if (lYear <= 0) lYear = ProfileLong(oDataSource, "CurrentYear");
     Date dLastDay = Date::FromParts(lYear, 12, 31);
-    if (HasRow(pRows)) {
+    if (ledger::HasRow(pRows)) {
       if (!pRows->Value("FEndDate").IsNull()) return pRows->Value("FEndDate").ToDate();
       ado::RecordsetPtr pFirst = pConnection->Execute("Select Min(FStartDate) as FStartDate from t_PeriodDate");
-      if (HasRow(pFirst) && !pFirst->Value("FStartDate").IsNull()) {
+      if (ledger::HasRow(pFirst) && !pFirst->Value("FStartDate").IsNull()) {
         return Date(pFirst->Value("FStartDate").ToDate().Serial() - 1);
       }
     }
     return dLastDay;
   } catch (const automation::Error& error) {
-    const std::string sLanguage = oDataSource.ParseObject() ? oDataSource.ParseObject()->LanguageID() : "";
+    const std::string sLanguage = ledger::LanguageOf(oDataSource);
     automation::Raise(error.Number(), "\r\nOPVGLLedger.Ledger.GetLastDay",
                       TranslateText(error.Description(), sLanguage));
   }

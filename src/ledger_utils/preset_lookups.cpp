@@ -3,6 +3,7 @@
 
 #include "common/sql_text.h"
 #include "interfaces/ado.h"
+#include "ledger_utils/call_context.h"
 #include "platform/automation/error.h"
 #include "platform/automation/text.h"
 #include "platform/automation/variant_change.h"
@@ -31,10 +32,6 @@ const PresetRule kPresetRules[] = {
      "OPVGLSettType.SettTypeUpdate.Delete"},
 };
 
-bool HasRow(const ado::RecordsetPtr& pRows) {
-  return pRows->State() == ado::adStateOpen && !pRows->Eof();
-}
-
 // The date of a year, month and day with the calendar's roll-over (29 February of a year
 // without it is 1 March).
 Date DateSerial(int year, int month, int day) {
@@ -57,7 +54,7 @@ void CheckPresetControl(const CDataSource& oDataSource, int32_t lObjectID, int32
   ado::ConnectionPtr pConnection = oDataSource.Connection();
   ado::RecordsetPtr pRows = pConnection->Execute(rule.sQuery + std::to_string(lObjectID));
   if (pRows->Value("FControl").ToLong() != 1) return;
-  const std::string sLanguage = oDataSource.ParseObject() ? oDataSource.ParseObject()->LanguageID() : "";
+  const std::string sLanguage = ledger::LanguageOf(oDataSource);
   automation::Raise(kErrNoRight, rule.sSource, TranslateText(rule.sMessage, sLanguage));
 }
 
@@ -93,7 +90,7 @@ std::string AccountNumberCondition(const CDataSource& oDataSource, int32_t lAcco
   ado::ConnectionPtr pConnection = oDataSource.Connection();
   ado::RecordsetPtr pRows = pConnection->Execute("Select FNumber FROM T_Account where FAccountID=" +
                                                  std::to_string(lAccountID));
-  if (!HasRow(pRows)) return "";
+  if (!ledger::HasRow(pRows)) return "";
   const std::string sNumber = QuoteSQL(pRows->Value("FNumber").ToString());
   return " (a.FNumber = '" + sNumber + "' OR a.FNumber Like '" + sNumber + ".%') ";
 }
@@ -104,7 +101,7 @@ bool UserTableExists(const CDataSource& oDataSource, const std::string& sTableNa
     ado::RecordsetPtr pRows = pConnection->Execute("select id from sysobjects where Name = '" +
                                                    QuoteSQL(sTableName) + "' and Xtype = 'U'");
     pConnection->Close();  // the recordset stays readable without its connection
-    return HasRow(pRows);
+    return ledger::HasRow(pRows);
   } catch (const automation::Error&) {
     return false;
   }

@@ -1,7 +1,8 @@
 // Small SQL and text helpers (see sql_helpers.h).
 #include "ledger_utils/sql_helpers.h"
 
-#include "ledger_utils/sql_names.h"
+#include "common/sql_names.h"
+#include "ledger_utils/call_context.h"
 #include "platform/automation/error.h"
 #include "platform/automation/text.h"
 #include "platform/automation/variant_change.h"
@@ -18,10 +19,6 @@ using automation::Variant;
 double NumericValue(const Variant& vValue) {
   if (vValue.IsNull() || vValue.IsEmpty()) return 0;
   return automation::Val(vValue.ToString());
-}
-
-bool HasRow(const ado::RecordsetPtr& pRows) {
-  return pRows->State() == ado::adStateOpen && !pRows->Eof();
 }
 
 }  // namespace
@@ -51,7 +48,7 @@ void EnsureInitClosed(const CDataSource& oDataSource) {
 
 bool AcctGroupExists(const CDataSource& oDataSource, int32_t lGroupID) {
   ado::ConnectionPtr pConnection = oDataSource.Connection();
-  return HasRow(pConnection->Execute("Select FGroupID From t_AcctGroup Where FGroupID=" +
+  return ledger::HasRow(pConnection->Execute("Select FGroupID From t_AcctGroup Where FGroupID=" +
                                      std::to_string(lGroupID)));
 }
 
@@ -95,12 +92,12 @@ bool IsDataVokeClear(const CDataSource& oDataSource) {
   pConnection->CommandTimeout = 0;
   ado::RecordsetPtr pUser = pConnection->Execute(
       "Select FDataVokeType,FPrimaryGroup From t_user Where FUserID =" + std::to_string(lUserID));
-  if (!HasRow(pUser)) return true;
+  if (!ledger::HasRow(pUser)) return true;
   const int32_t lUserType = pUser->Value("FDataVokeType").ToLong();
   const int32_t lGroupID = pUser->Value("FPrimaryGroup").ToLong();
   ado::RecordsetPtr pGroup = pConnection->Execute(
       "Select FDataVokeType From t_user Where FUserID =" + std::to_string(lGroupID));
-  const int32_t lGroupType = HasRow(pGroup) ? pGroup->Value("FDataVokeType").ToLong() : 0;
+  const int32_t lGroupType = ledger::HasRow(pGroup) ? pGroup->Value("FDataVokeType").ToLong() : 0;
   return (lUserType & 1) == 0 && (lGroupType & 1) == 0;
 }
 
@@ -108,7 +105,7 @@ bool CallObjectRefsProc(const CDataSource& oDataSource, int32_t lFirst, int32_t 
   ado::ConnectionPtr pConnection = oDataSource.Connection();
   ado::RecordsetPtr pRefs = pConnection->Execute("Select FProcName from t_ObjectRefs");
   std::string sProcName;
-  if (HasRow(pRefs) && !pRefs->Value("FProcName").IsNull()) {
+  if (ledger::HasRow(pRefs) && !pRefs->Value("FProcName").IsNull()) {
     sProcName = automation::Trim(pRefs->Value("FProcName").ToString());
   }
   if (sProcName.empty()) return false;

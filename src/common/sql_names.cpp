@@ -1,5 +1,5 @@
 // Plain SQL names (see sql_names.h).
-#include "ledger_utils/sql_names.h"
+#include "common/sql_names.h"
 
 #include <cctype>
 
@@ -18,6 +18,14 @@ bool IsPlainSqlName(const std::string& sName) {
     unsigned char u = static_cast<unsigned char>(c);
     if (!(std::isalnum(u) || c == '_' || c == '#' || c == '@' || c == '$')) return false;
     if (++partLength > 128) return false;
+  }
+  return true;
+}
+
+bool IsPlainIdentifier(const std::string& sText) {
+  if (sText.empty()) return false;
+  for (char c : sText) {
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
   }
   return true;
 }

@@ -1,5 +1,5 @@
-// Checks of names that the ledger routines place into built statements where a quoted text
-// cannot stand (table and procedure names).
+// Checks of names that go into built statements where a quoted text cannot stand (table,
+// procedure, column and alias names). Shared by the writers and the ledger library.
 #pragma once
 
 #include <string>
@@ -11,5 +11,8 @@ namespace opvgl {
 // and "$" and at most 128 characters long. Nothing else (blanks, quotes, brackets,
 // semicolons, comment marks) can appear, so such a name cannot change what a statement does.
 bool IsPlainSqlName(const std::string& sName);
+
+// True when sText is one plain identifier: ASCII letters, digits and "_", at least one.
+bool IsPlainIdentifier(const std::string& sText);
 
 }  // namespace opvgl
