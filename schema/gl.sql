@@ -113,7 +113,8 @@ CREATE TABLE t_Account (
   FDetailID int NOT NULL DEFAULT 0,
   FQuantities bit NOT NULL DEFAULT 0,
   FMeasureUnitID int NOT NULL DEFAULT 0,
-  FDeleted smallint NOT NULL DEFAULT 0
+  FDeleted smallint NOT NULL DEFAULT 0,
+  FDelete smallint NOT NULL DEFAULT 0
 );
 
 CREATE TABLE t_VoucherGroup (
@@ -496,6 +497,147 @@ INSERT INTO t_DataTypeInfo (FDataType, FTypeName, FMaxPrecision, FMaxScale, FMin
   (203, 'ntext', NULL, NULL, NULL, 203, 1073741823, 203),
   (204, 'varbinary()', 8000, NULL, NULL, 204, NULL, 204),
   (205, 'image', NULL, NULL, NULL, 205, 2147483647, 205);
+=======
+-- ---------------------------------------------------------------------------------------------
+-- Balances and adjusting periods (the posting library)
+-- ---------------------------------------------------------------------------------------------
+
+-- Account balances per period, item combination (FDetailID, 0 = the account's total) and
+-- currency (FCurrencyID, 0 = all currencies in the base currency). The ...For columns are in the
+-- row's currency. Parent (summary) accounts have rows of their own.
+CREATE TABLE t_Balance (
+  FYear int NOT NULL,
+  FPeriod int NOT NULL,
+  FAccountID int NOT NULL,
+  FDetailID int NOT NULL DEFAULT 0,
+  FCurrencyID int NOT NULL,
+  FBeginBalanceFor decimal(28,10) NOT NULL DEFAULT 0,
+  FDebitFor decimal(28,10) NOT NULL DEFAULT 0,
+  FCreditFor decimal(28,10) NOT NULL DEFAULT 0,
+  FYtdDebitFor decimal(28,10) NOT NULL DEFAULT 0,
+  FYtdCreditFor decimal(28,10) NOT NULL DEFAULT 0,
+  FEndBalanceFor decimal(28,10) NOT NULL DEFAULT 0,
+  FBeginBalance decimal(28,10) NOT NULL DEFAULT 0,
+  FDebit decimal(28,10) NOT NULL DEFAULT 0,
+  FCredit decimal(28,10) NOT NULL DEFAULT 0,
+  FYtdDebit decimal(28,10) NOT NULL DEFAULT 0,
+  FYtdCredit decimal(28,10) NOT NULL DEFAULT 0,
+  FEndBalance decimal(28,10) NOT NULL DEFAULT 0,
+  FFrameWorkID int NOT NULL DEFAULT 0,
+  FIsAdjustPeriod smallint NOT NULL DEFAULT 0,
+  PRIMARY KEY (FYear, FPeriod, FAccountID, FDetailID, FCurrencyID)
+);
+
+-- Quantity balances of accounts kept in quantities, in the base unit of the measure unit's group
+-- (quantity times the unit's FCoefficient); the same row levels as t_Balance.
+CREATE TABLE t_QuantityBalance (
+  FYear int NOT NULL,
+  FPeriod int NOT NULL,
+  FAccountID int NOT NULL,
+  FDetailID int NOT NULL DEFAULT 0,
+  FCurrencyID int NOT NULL,
+  FBeginQty decimal(28,10) NOT NULL DEFAULT 0,
+  FDebitQty decimal(28,10) NOT NULL DEFAULT 0,
+  FCreditQty decimal(28,10) NOT NULL DEFAULT 0,
+  FYtdDebitQty decimal(28,10) NOT NULL DEFAULT 0,
+  FYtdCreditQty decimal(28,10) NOT NULL DEFAULT 0,
+  FEndQty decimal(28,10) NOT NULL DEFAULT 0,
+  FFrameWorkID int NOT NULL DEFAULT 0,
+  FIsAdjustPeriod smallint NOT NULL DEFAULT 0,
+  PRIMARY KEY (FYear, FPeriod, FAccountID, FDetailID, FCurrencyID)
+);
+
+-- Net (debit minus credit) movements of profit-and-loss accounts (groups 400 to 600), per period
+-- and year to date; the same row levels as t_Balance.
+CREATE TABLE t_ProfitAndLoss (
+  FYear int NOT NULL,
+  FPeriod int NOT NULL,
+  FAccountID int NOT NULL,
+  FDetailID int NOT NULL DEFAULT 0,
+  FCurrencyID int NOT NULL,
+  FAmount decimal(28,10) NOT NULL DEFAULT 0,
+  FAmountFor decimal(28,10) NOT NULL DEFAULT 0,
+  FYtdAmount decimal(28,10) NOT NULL DEFAULT 0,
+  FYtdAmountFor decimal(28,10) NOT NULL DEFAULT 0,
+  FFrameWorkID int NOT NULL DEFAULT 0,
+  FIsAdjustPeriod smallint NOT NULL DEFAULT 0,
+  PRIMARY KEY (FYear, FPeriod, FAccountID, FDetailID, FCurrencyID)
+);
+
+-- Adjusting vouchers and voided vouchers: the columns of t_Voucher, selected by name beside it.
+-- Their entries are in t_VoucherEntry. FVoucherID is not an identity here: a voucher keeps the
+-- id it was given when it moves between the voucher tables.
+CREATE TABLE t_VoucherAdjust (
+  FVoucherID int NOT NULL PRIMARY KEY,
+  FDate datetime NOT NULL,
+  FTransDate datetime NULL,
+  FYear int NOT NULL,
+  FPeriod int NOT NULL,
+  FGroupID int NOT NULL,
+  FNumber int NOT NULL,
+  FReference varchar(255) NULL,
+  FExplanation varchar(255) NULL,
+  FAttachments int NOT NULL DEFAULT 0,
+  FEntryCount int NOT NULL DEFAULT 0,
+  FDebitTotal money NOT NULL DEFAULT 0,
+  FCreditTotal money NOT NULL DEFAULT 0,
+  FInternalInd varchar(20) NULL,
+  FChecked bit NOT NULL DEFAULT 0,
+  FPosted bit NOT NULL DEFAULT 0,
+  FPreparerID int NOT NULL DEFAULT 0,
+  FCheckerID int NOT NULL DEFAULT (-1),
+  FPosterID int NOT NULL DEFAULT (-1),
+  FCashierID int NOT NULL DEFAULT (-1),
+  FApproveID int NOT NULL DEFAULT (-1),
+  FSerialNum int NOT NULL DEFAULT 0,
+  FTranType int NOT NULL DEFAULT 0
+);
+
+CREATE TABLE t_VoucherBlankout (
+  FVoucherID int NOT NULL PRIMARY KEY,
+  FDate datetime NOT NULL,
+  FTransDate datetime NULL,
+  FYear int NOT NULL,
+  FPeriod int NOT NULL,
+  FGroupID int NOT NULL,
+  FNumber int NOT NULL,
+  FReference varchar(255) NULL,
+  FExplanation varchar(255) NULL,
+  FAttachments int NOT NULL DEFAULT 0,
+  FEntryCount int NOT NULL DEFAULT 0,
+  FDebitTotal money NOT NULL DEFAULT 0,
+  FCreditTotal money NOT NULL DEFAULT 0,
+  FInternalInd varchar(20) NULL,
+  FChecked bit NOT NULL DEFAULT 0,
+  FPosted bit NOT NULL DEFAULT 0,
+  FPreparerID int NOT NULL DEFAULT 0,
+  FCheckerID int NOT NULL DEFAULT (-1),
+  FPosterID int NOT NULL DEFAULT (-1),
+  FCashierID int NOT NULL DEFAULT (-1),
+  FApproveID int NOT NULL DEFAULT (-1),
+  FSerialNum int NOT NULL DEFAULT 0,
+  FTranType int NOT NULL DEFAULT 0
+);
+
+-- The numbers of the adjusting periods that follow the ordinary periods of every year (e.g. 13
+-- and 14 after 12); the largest FNumber is the last period number of a year.
+CREATE TABLE t_GlAdjustPeriod (
+  FNumber int NOT NULL PRIMARY KEY
+);
+
+-- The adjusting periods of each year and whether their opening balances were written
+-- (FClosePeriod 1) into the balance tables.
+CREATE TABLE t_GlAdjustPeriodEntry (
+  FYear int NOT NULL,
+  FPeriod int NOT NULL,
+  FClosePeriod smallint NOT NULL DEFAULT 0,
+  PRIMARY KEY (FYear, FPeriod)
+);
+
+-- The empty item combination: accounts that keep no item class name FDetailID 0.
+SET IDENTITY_INSERT t_ItemDetail ON;
+INSERT INTO t_ItemDetail (FDetailID, FDetailCount) VALUES (0, 0);
+SET IDENTITY_INSERT t_ItemDetail OFF;
 
 -- =============================================================================================
 -- Seed rows of a new ledger
