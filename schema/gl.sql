@@ -113,8 +113,7 @@ CREATE TABLE t_Account (
   FDetailID int NOT NULL DEFAULT 0,
   FQuantities bit NOT NULL DEFAULT 0,
   FMeasureUnitID int NOT NULL DEFAULT 0,
-  FDeleted smallint NOT NULL DEFAULT 0,
-  FDelete smallint NOT NULL DEFAULT 0
+  FDeleted smallint NOT NULL DEFAULT 0
 );
 
 CREATE TABLE t_VoucherGroup (
@@ -501,6 +500,11 @@ INSERT INTO t_DataTypeInfo (FDataType, FTypeName, FMaxPrecision, FMaxScale, FMin
 -- ---------------------------------------------------------------------------------------------
 -- Balances and adjusting periods (the posting library)
 -- ---------------------------------------------------------------------------------------------
+-- This block, from its title line to its end line, also upgrades a ledger made before it
+-- (README.md, "Upgrading a ledger"): it only adds objects and rows.
+
+-- Accounts no longer in use (1), left out by the ledger's account lists.
+ALTER TABLE t_Account ADD FDelete smallint NOT NULL DEFAULT 0;
 
 -- Account balances per period, item combination (FDetailID, 0 = the account's total) and
 -- currency (FCurrencyID, 0 = all currencies in the base currency). The ...For columns are in the
@@ -638,6 +642,8 @@ CREATE TABLE t_GlAdjustPeriodEntry (
 SET IDENTITY_INSERT t_ItemDetail ON;
 INSERT INTO t_ItemDetail (FDetailID, FDetailCount) VALUES (0, 0);
 SET IDENTITY_INSERT t_ItemDetail OFF;
+
+-- End of balances and adjusting periods
 
 -- =============================================================================================
 -- Seed rows of a new ledger

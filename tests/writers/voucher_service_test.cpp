@@ -124,9 +124,10 @@ TEST_F(VoucherServiceTest, EntriesWithTheSameItemsShareOneCombination) {
       2, 1,
       {{1001, 1, 5, 1, {department, employee}}, {1001, 1, 5, 1, {employee, department}},
        {2001, 0, 10, 1, {}}}));
-  EXPECT_EQ(db.CountGL("t_ItemDetail"), 1);
+  // Besides the ledger's empty combination 0.
+  EXPECT_EQ(db.ScalarGL("Select Count(*) From t_ItemDetail Where FDetailID <> 0").ToLong(), 1);
   EXPECT_EQ(db.CountGL("t_ItemDetailV"), 2);
-  EXPECT_EQ(db.ScalarGL("Select FDetailCount From t_ItemDetail").ToLong(), 2);
+  EXPECT_EQ(db.ScalarGL("Select FDetailCount From t_ItemDetail Where FDetailID <> 0").ToLong(), 2);
   EXPECT_EQ(db.ScalarGL("Select Count(Distinct FDetailID) From t_VoucherEntry Where FVoucherID = " +
                         std::to_string(lID) + " And FDetailID > 0")
                 .ToLong(),
