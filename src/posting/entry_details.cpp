@@ -5,6 +5,7 @@
 
 #include "platform/automation/error.h"
 #include "platform/automation/text.h"
+#include "posting/post_context.h"
 #include "services/messages.h"
 
 namespace opvgl::posting {
@@ -72,7 +73,7 @@ void MapEntryDetails(const ado::ConnectionPtr& cn, const std::string& sEntryTabl
 
   ado::ConnectionPtr pConnection = cn;
   for (const PairItems& pair : pairs) {
-    const int32_t lDetailID = GetItemDetail(nullptr, pair.items, static_cast<int32_t>(pair.items.size()), true,
+    const int32_t lDetailID = GetItemDetail(PostState().DataSource.get(), pair.items, static_cast<int32_t>(pair.items.size()), true,
                                             pConnection);
     cn->Execute("UPDATE #Detail SET FDetailID=" + std::to_string(lDetailID) +
                " WHERE FAccountID=" + std::to_string(pair.lAccountID) +

@@ -37,7 +37,8 @@ struct ItemPair {
 //     does have is used (0 when it has none of them): no entry is left without a combination.
 // Entries whose account is not in t_Account keep their FDetailID.
 // Does nothing when sEntryTable names t_VoucherEntry (trimmed, any letter case). Makes and
-// drops the connection-local table "#Detail". Errors of GetItemDetail pass through.
+// drops the connection-local table "#Detail". Errors of GetItemDetail pass through (its message
+// in the language of the posting context's data source when there is one, PostState()).
 void MapEntryDetails(const ado::ConnectionPtr& cn, const std::string& sEntryTable);
 
 // The FDetailID of the combination of the first lCount elements of items (elements with item

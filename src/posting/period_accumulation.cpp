@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/automation/text.h"
+#include "posting/post_context.h"
 
 namespace opvgl::posting {
 namespace {
@@ -39,7 +39,7 @@ struct AddStepText {
   const char* sUpdatePeriod;     // " AND b.FPeriod = "
 };
 
-const AddStepText kBalance = {
+const AddStepText kBalanceStep = {
     "t_Balance",
     "#Balance",
     "",
@@ -71,7 +71,7 @@ const AddStepText kBalance = {
     " AND b.FPeriod = ",
 };
 
-const AddStepText kQuantity = {
+const AddStepText kQuantityStep = {
     "t_QuantityBalance",
     "#Balance",
     kCrLf,
@@ -94,7 +94,7 @@ const AddStepText kQuantity = {
     " AND b.FPeriod = ",
 };
 
-const AddStepText kProfitAndLoss = {
+const AddStepText kProfitAndLossStep = {
     "t_ProfitAndLoss",
     "#ProfitAndLoss",
     kCrLf,
@@ -125,7 +125,7 @@ constexpr const char* kDebitForPiece = "         FDebitFor = CASE WHEN ve.FDC = 
 
 // Statement a: the period's movements per (account, combination, currency) into the scratch table.
 std::string BalanceMovements(const std::string& sEntryTable) {
-  return Join("", {"SELECT e.FAccountID,e.FDetailID,e.FCurrencyID,", kBalance.sSums,
+  return Join("", {"SELECT e.FAccountID,e.FDetailID,e.FCurrencyID,", kBalanceStep.sSums,
                    " INTO #Balance", " FROM", " (", "     SELECT ve.FAccountID,ve.FDetailID,ve.FCurrencyID,",
                    kDebitPiece, kCreditPiece, kDebitForPiece,
                    "         FCreditFor = CASE WHEN ve.FDC = 0 THEN FAmountFor ELSE 0 END",
@@ -134,7 +134,7 @@ std::string BalanceMovements(const std::string& sEntryTable) {
 }
 
 std::string QuantityMovements(const std::string& sEntryTable) {
-  return Join(kCrLf, {"SELECT e.FAccountID,e.FDetailID,e.FCurrencyID,", kQuantity.sSums, " INTO #Balance",
+  return Join(kCrLf, {"SELECT e.FAccountID,e.FDetailID,e.FCurrencyID,", kQuantityStep.sSums, " INTO #Balance",
                       " FROM", " (", "     SELECT ve.FAccountID,ve.FDetailID,ve.FCurrencyID,",
                       "         FDebitQty =  CASE WHEN ve.FDC = 1 THEN ve.FQuantity * u.FCoefficient ELSE 0 END,",
                       "         FCreditQty = CASE WHEN ve.FDC = 0 THEN ve.FQuantity * u.FCoefficient ELSE 0 END",
@@ -247,58 +247,53 @@ std::string CarryProfitAndLoss(const std::string& sTarget, const std::string& sS
                       "Group By FAccountID,FDetailID, FCurrencyID"});
 }
 
-std::string TableName(const KeyedDictionary& tables, const char* sKey, const std::string& sDefault) {
-  return tables.ValueOrDefault(sKey, automation::Variant(sDefault)).ToString();
-}
-
 // A step writes a table only when the name is not blank and not the real table's.
 bool IsWritableTarget(const std::string& sTable, const std::string& sRealTable) {
-  const std::string sTrimmed = automation::Trim(sTable);
-  return !sTrimmed.empty() && !automation::EqualsNoCase(sTrimmed, sRealTable);
+  return !IsBlankTable(sTable) && !IsRealTable(sTable, sRealTable);
 }
 
 }  // namespace
 
 void AddPeriodBalance(const ado::ConnectionPtr& cn, int32_t lYear, int32_t lPeriod, const std::string& sEntryTable,
                       const std::string& sTarget) {
-  if (!IsWritableTarget(sTarget, kBalance.sRealTable)) return;
-  RunAddStep(cn, kBalance, lYear, lPeriod, BalanceMovements(sEntryTable), sTarget);
+  if (!IsWritableTarget(sTarget, kBalanceStep.sRealTable)) return;
+  RunAddStep(cn, kBalanceStep, lYear, lPeriod, BalanceMovements(sEntryTable), sTarget);
 }
 
 void AddPeriodQtyBalance(const ado::ConnectionPtr& cn, int32_t lYear, int32_t lPeriod, const std::string& sEntryTable,
                          const std::string& sTarget) {
-  if (!IsWritableTarget(sTarget, kQuantity.sRealTable)) return;
-  RunAddStep(cn, kQuantity, lYear, lPeriod, QuantityMovements(sEntryTable), sTarget);
+  if (!IsWritableTarget(sTarget, kQuantityStep.sRealTable)) return;
+  RunAddStep(cn, kQuantityStep, lYear, lPeriod, QuantityMovements(sEntryTable), sTarget);
 }
 
 void AddPeriodProfitAndLoss(const ado::ConnectionPtr& cn, int32_t lYear, int32_t lPeriod, const std::string& sEntryTable,
                             const std::string& sTarget) {
-  if (!IsWritableTarget(sTarget, kProfitAndLoss.sRealTable)) return;
-  RunAddStep(cn, kProfitAndLoss, lYear, lPeriod, ProfitAndLossMovements(sEntryTable), sTarget);
+  if (!IsWritableTarget(sTarget, kProfitAndLossStep.sRealTable)) return;
+  RunAddStep(cn, kProfitAndLossStep, lYear, lPeriod, ProfitAndLossMovements(sEntryTable), sTarget);
 }
 
 void CarryToNextPeriod(const ado::ConnectionPtr& cn, const KeyedDictionary& tables) {
-  const std::string sBalance = TableName(tables, "#Balance", "");
-  const std::string sQuantity = TableName(tables, "#QtyBalance", "");
-  const std::string sProfitAndLoss = TableName(tables, "#ProfitAndLoss", "");
-  const int32_t lYear = tables.Value("lngYear").ToLong();
-  const int32_t lNextYear = tables.Value("lngNextYear").ToLong();
+  const std::string sBalance = DictText(tables, kBalance);
+  const std::string sQuantity = DictText(tables, kQtyBalance);
+  const std::string sProfitAndLoss = DictText(tables, kProfitAndLoss);
+  const int32_t lYear = DictLong(tables, kLngYear, 0);
+  const int32_t lNextYear = DictLong(tables, kLngNextYear, 0);
   const std::string y = std::to_string(lYear);
-  const std::string p = std::to_string(tables.Value("lngPeriod").ToLong());
+  const std::string p = std::to_string(DictLong(tables, kLngPeriod, 0));
   const std::string ny = std::to_string(lNextYear);
-  const std::string np = std::to_string(tables.Value("lngNextPeriod").ToLong());
+  const std::string np = std::to_string(DictLong(tables, kLngNextPeriod, 0));
   const bool bSameYear = lYear == lNextYear;
 
   std::string sBatch;
-  if (IsWritableTarget(sBalance, "t_balance")) {
-    sBatch += CarryBalance(sBalance, TableName(tables, "#BalanceFrom", sBalance), bSameYear, y, p, ny, np);
+  if (IsWritableTarget(sBalance, kRealBalance)) {
+    sBatch += CarryBalance(sBalance, DictText(tables, kBalanceFrom, sBalance), bSameYear, y, p, ny, np);
   }
-  if (IsWritableTarget(sQuantity, "t_QuantityBalance")) {
-    sBatch += CarryQuantity(sQuantity, TableName(tables, "#QtyBalanceFrom", sQuantity), bSameYear, y, p, ny, np);
+  if (IsWritableTarget(sQuantity, kRealQtyBalance)) {
+    sBatch += CarryQuantity(sQuantity, DictText(tables, kQtyBalanceFrom, sQuantity), bSameYear, y, p, ny, np);
   }
-  if (bSameYear && IsWritableTarget(sProfitAndLoss, "t_ProfitAndLoss")) {
-    sBatch += CarryProfitAndLoss(sProfitAndLoss, TableName(tables, "#ProfitAndLossFrom", sProfitAndLoss), y, p,
-                                 ny, np);
+  if (bSameYear && IsWritableTarget(sProfitAndLoss, kRealProfitAndLoss)) {
+    sBatch +=
+        CarryProfitAndLoss(sProfitAndLoss, DictText(tables, kProfitAndLossFrom, sProfitAndLoss), y, p, ny, np);
   }
   if (!sBatch.empty()) cn->Execute(sBatch);
 }
