@@ -36,7 +36,8 @@ std::vector<PairItems> GroupByPair(const ado::RecordsetPtr& rows) {
     const int32_t lVchDetailID = rows->Value("FVchDetailID").ToLong();
     auto [it, bNew] = index.emplace(std::make_pair(lAccountID, lVchDetailID), pairs.size());
     if (bNew) pairs.push_back({lAccountID, lVchDetailID, rows->Value("FDetailCount").ToLong(), {}});
-    pairs[it->second].items.push_back({rows->Value("FItemClassID").ToLong(), rows->Value("FItemID").ToLong()});
+    pairs[it->second].items.push_back(
+        {rows->Value("FItemClassID").ToLong(), rows->Value("FItemID").ToLong()});
   }
   return pairs;
 }
@@ -47,15 +48,16 @@ void MapEntryDetails(const ado::ConnectionPtr& cn, const std::string& sEntryTabl
   if (automation::EqualsNoCase(automation::Trim(sEntryTable), "t_VoucherEntry")) return;
 
   cn->Execute(std::string("SELECT DISTINCT FAccountID,FVchDetailID=FDetailID,FDetailID=-1") +
-             " INTO #Detail FROM  " + sEntryTable);
+              " INTO #Detail FROM  " + sEntryTable);
   cn->Execute(std::string("UPDATE #Detail SET FDetailID=0") + " FROM #Detail e " + kCrLf +
-             " INNER JOIN t_Account a ON e.FAccountID=a.FAccountID" +
-             " INNER JOIN t_ItemDetail al ON a.FDetailID=al.FDetailID" + " WHERE e.FDetailID=-1 AND al.FDetailCount=0");
-  cn->Execute(std::string("UPDATE #Detail SET FDetailID=FVchDetailID") + " FROM #Detail e " + kCrLf +
-             " INNER JOIN t_Account a ON e.FAccountID=a.FAccountID" +
-             " INNER JOIN t_ItemDetail el ON e.FVchDetailID=el.FDetailID" +
-             " INNER JOIN t_ItemDetail al ON a.FDetailID=al.FDetailID" +
-             " WHERE e.FDetailID=-1 AND el.FDetailCount=al.FDetailCount");
+              " INNER JOIN t_Account a ON e.FAccountID=a.FAccountID" +
+              " INNER JOIN t_ItemDetail al ON a.FDetailID=al.FDetailID" +
+              " WHERE e.FDetailID=-1 AND al.FDetailCount=0");
+  cn->Execute(std::string("UPDATE #Detail SET FDetailID=FVchDetailID") + " FROM #Detail e " +
+              kCrLf + " INNER JOIN t_Account a ON e.FAccountID=a.FAccountID" +
+              " INNER JOIN t_ItemDetail el ON e.FVchDetailID=el.FDetailID" +
+              " INNER JOIN t_ItemDetail al ON a.FDetailID=al.FDetailID" +
+              " WHERE e.FDetailID=-1 AND el.FDetailCount=al.FDetailCount");
 
   ado::RecordsetPtr rows = cn->Execute(
       std::string("SELECT e.FAccountID,e.FVchDetailID,id.FDetailCount,ev.FItemClassID,ev.FItemID") +
@@ -73,25 +75,27 @@ void MapEntryDetails(const ado::ConnectionPtr& cn, const std::string& sEntryTabl
 
   ado::ConnectionPtr pConnection = cn;
   for (const PairItems& pair : pairs) {
-    const int32_t lDetailID = GetItemDetail(PostState().DataSource.get(), pair.items, static_cast<int32_t>(pair.items.size()), true,
-                                            pConnection);
+    const int32_t lDetailID =
+        GetItemDetail(PostState().DataSource.get(), pair.items,
+                      static_cast<int32_t>(pair.items.size()), true, pConnection);
     cn->Execute("UPDATE #Detail SET FDetailID=" + std::to_string(lDetailID) +
-               " WHERE FAccountID=" + std::to_string(pair.lAccountID) +
-               " AND FVchDetailID=" + std::to_string(pair.lVchDetailID));
+                " WHERE FAccountID=" + std::to_string(pair.lAccountID) +
+                " AND FVchDetailID=" + std::to_string(pair.lVchDetailID));
   }
   // Pairs that share no class with their account hold none of its items: the empty combination.
   // An entry whose account is unknown keeps its own combination; no entry is left at -1.
   cn->Execute(std::string("UPDATE #Detail SET FDetailID=0 FROM #Detail e") + kCrLf +
-             " INNER JOIN t_Account a ON e.FAccountID=a.FAccountID WHERE e.FDetailID=-1" + kCrLf +
-             " UPDATE #Detail SET FDetailID=FVchDetailID WHERE FDetailID=-1");
+              " INNER JOIN t_Account a ON e.FAccountID=a.FAccountID WHERE e.FDetailID=-1" + kCrLf +
+              " UPDATE #Detail SET FDetailID=FVchDetailID WHERE FDetailID=-1");
 
-  cn->Execute("UPDATE " + sEntryTable + " SET FDetailID=d.FDetailID" + kCrLf + " FROM " + sEntryTable + " e" +
-             kCrLf + " INNER JOIN #Detail d ON e.FAccountID=d.FAccountID AND e.FDetailID=d.FVchDetailID");
+  cn->Execute("UPDATE " + sEntryTable + " SET FDetailID=d.FDetailID" + kCrLf + " FROM " +
+              sEntryTable + " e" + kCrLf +
+              " INNER JOIN #Detail d ON e.FAccountID=d.FAccountID AND e.FDetailID=d.FVchDetailID");
   cn->Execute("DROP TABLE #Detail");
 }
 
-int32_t GetItemDetail(const CDataSource* pDataSource, const std::vector<ItemPair>& items, int32_t lCount,
-                      bool bCreate, ado::ConnectionPtr& cn) {
+int32_t GetItemDetail(const CDataSource* pDataSource, const std::vector<ItemPair>& items,
+                      int32_t lCount, bool bCreate, ado::ConnectionPtr& cn) {
   if (lCount == 0) return 0;
   if (lCount < 0 || static_cast<size_t>(lCount) > items.size()) automation::RaiseRuntime(9);
   if (!cn) {
@@ -113,25 +117,29 @@ int32_t GetItemDetail(const CDataSource* pDataSource, const std::vector<ItemPair
     sValues += "," + sItem;
     ++n;
   }
-  const std::string sFind =
-      std::string("Select FDetailID From t_ItemDetail ") + "Where FDetailCount = " + std::to_string(n) + sFilter;
+  const std::string sFind = std::string("Select FDetailID From t_ItemDetail ") +
+                            "Where FDetailCount = " + std::to_string(n) + sFilter;
 
   int32_t lDetailID = 0;
   ado::RecordsetPtr found = cn->Execute(sFind);
   if (!HasRows(found)) {
     if (!bCreate) return 0;
-    cn->Execute("Insert Into t_ItemDetail(FDetailCount" + sColumns + ") values(" + std::to_string(n) + sValues + ")");
-    ado::RecordsetPtr created =
-        cn->Execute("Select FDetailID From t_ItemDetail Where FDetailCount = " + std::to_string(n) + sFilter);
+    cn->Execute("Insert Into t_ItemDetail(FDetailCount" + sColumns + ") values(" +
+                std::to_string(n) + sValues + ")");
+    ado::RecordsetPtr created = cn->Execute(
+        "Select FDetailID From t_ItemDetail Where FDetailCount = " + std::to_string(n) + sFilter);
     if (HasRows(created)) lDetailID = created->Value(0).ToLong();
     if (lDetailID == 0) {
-      const std::string sLanguage =
-          pDataSource != nullptr && pDataSource->ParseObject() ? pDataSource->ParseObject()->LanguageID() : "CHS";
-      automation::Raise(5, "GLobals.GetItemDetail", TranslateText("多核算项目FDetailID建立错误", sLanguage));
+      const std::string sLanguage = pDataSource != nullptr && pDataSource->ParseObject()
+                                        ? pDataSource->ParseObject()->LanguageID()
+                                        : "CHS";
+      automation::Raise(5, "GLobals.GetItemDetail",
+                        TranslateText("多核算项目FDetailID建立错误", sLanguage));
     }
   } else {
     lDetailID = found->Value(0).ToLong();
-    if (HasRows(cn->Execute("select 1 from t_ItemDetailV where FDetailID=" + std::to_string(lDetailID)))) {
+    if (HasRows(cn->Execute("select 1 from t_ItemDetailV where FDetailID=" +
+                            std::to_string(lDetailID)))) {
       return lDetailID;
     }
   }
@@ -141,9 +149,9 @@ int32_t GetItemDetail(const CDataSource* pDataSource, const std::vector<ItemPair
   for (int32_t i = 0; i < lCount; ++i) {
     const ItemPair& item = items[static_cast<size_t>(i)];
     if (item.lItemID == 0) continue;
-    cn->Execute(std::string("Insert Into t_ItemDetailV") + "(FDetailID,FItemClassID,FItemID)" + "Values(" +
-                std::to_string(lDetailID) + "," + std::to_string(item.lItemClassID) + "," +
-                std::to_string(item.lItemID) + ")");
+    cn->Execute(std::string("Insert Into t_ItemDetailV") + "(FDetailID,FItemClassID,FItemID)" +
+                "Values(" + std::to_string(lDetailID) + "," + std::to_string(item.lItemClassID) +
+                "," + std::to_string(item.lItemID) + ")");
   }
   return lDetailID;
 }

@@ -25,18 +25,18 @@ std::string Join(std::string_view sSeparator, std::initializer_list<std::string_
 struct AddStepText {
   const char* sRealTable;
   const char* sScratch;
-  const char* sSeparator;        // between the pieces of statements b to e
-  const char* sSums;             // sums of the total and parent rows
+  const char* sSeparator;  // between the pieces of statements b to e
+  const char* sSums;       // sums of the total and parent rows
   const char* sParentFilter;
   const char* sAllCurrencySums;
   const char* sInsertColumns;
-  const char* sYearPiece;        // " SELECT FYear = "
-  const char* sPeriodPiece;      // ",FPeriod = "
+  const char* sYearPiece;    // " SELECT FYear = "
+  const char* sPeriodPiece;  // ",FPeriod = "
   const char* sZeroValues;
-  const char* sUpdateSet;        // from " SET" to the end of the assignments
+  const char* sUpdateSet;  // from " SET" to the end of the assignments
   const char* sUpdateJoin;
-  const char* sUpdateYear;       // " WHERE b.FYear = "
-  const char* sUpdatePeriod;     // " AND b.FPeriod = "
+  const char* sUpdateYear;    // " WHERE b.FYear = "
+  const char* sUpdatePeriod;  // " AND b.FPeriod = "
 };
 
 const AddStepText kBalanceStep = {
@@ -119,73 +119,84 @@ const AddStepText kProfitAndLossStep = {
 };
 
 // The four debit and credit pieces of the balance and profit-and-loss movements.
-constexpr const char* kDebitPiece = "         FDebit = CASE WHEN ve.FDC = 1 THEN FAmount ELSE 0 END,";
-constexpr const char* kCreditPiece = "         FCredit = CASE WHEN ve.FDC = 0 THEN FAmount ELSE 0 END,";
-constexpr const char* kDebitForPiece = "         FDebitFor = CASE WHEN ve.FDC = 1 THEN FAmountFor ELSE 0 END,";
+constexpr const char* kDebitPiece =
+    "         FDebit = CASE WHEN ve.FDC = 1 THEN FAmount ELSE 0 END,";
+constexpr const char* kCreditPiece =
+    "         FCredit = CASE WHEN ve.FDC = 0 THEN FAmount ELSE 0 END,";
+constexpr const char* kDebitForPiece =
+    "         FDebitFor = CASE WHEN ve.FDC = 1 THEN FAmountFor ELSE 0 END,";
 
 // Statement a: the period's movements per (account, combination, currency) into the scratch table.
 std::string BalanceMovements(const std::string& sEntryTable) {
-  return Join("", {"SELECT e.FAccountID,e.FDetailID,e.FCurrencyID,", kBalanceStep.sSums,
-                   " INTO #Balance", " FROM", " (", "     SELECT ve.FAccountID,ve.FDetailID,ve.FCurrencyID,",
-                   kDebitPiece, kCreditPiece, kDebitForPiece,
-                   "         FCreditFor = CASE WHEN ve.FDC = 0 THEN FAmountFor ELSE 0 END",
-                   "     FROM ", sEntryTable, " ve", " ) e",
-                   " GROUP BY e.FAccountID,e.FDetailID,e.FCurrencyID"});
+  return Join(
+      "", {"SELECT e.FAccountID,e.FDetailID,e.FCurrencyID,", kBalanceStep.sSums, " INTO #Balance",
+           " FROM", " (", "     SELECT ve.FAccountID,ve.FDetailID,ve.FCurrencyID,", kDebitPiece,
+           kCreditPiece, kDebitForPiece,
+           "         FCreditFor = CASE WHEN ve.FDC = 0 THEN FAmountFor ELSE 0 END", "     FROM ",
+           sEntryTable, " ve", " ) e", " GROUP BY e.FAccountID,e.FDetailID,e.FCurrencyID"});
 }
 
 std::string QuantityMovements(const std::string& sEntryTable) {
-  return Join(kCrLf, {"SELECT e.FAccountID,e.FDetailID,e.FCurrencyID,", kQuantityStep.sSums, " INTO #Balance",
-                      " FROM", " (", "     SELECT ve.FAccountID,ve.FDetailID,ve.FCurrencyID,",
-                      "         FDebitQty =  CASE WHEN ve.FDC = 1 THEN ve.FQuantity * u.FCoefficient ELSE 0 END,",
-                      "         FCreditQty = CASE WHEN ve.FDC = 0 THEN ve.FQuantity * u.FCoefficient ELSE 0 END",
-                      "     FROM " + sEntryTable + " ve",
-                      "     INNER JOIN t_Account a ON ve.FAccountID = a.FAccountID",
-                      "     INNER JOIN t_MeasureUnit u ON ve.FMeasureUnitID = u.FMeasureUnitID",
-                      "     WHERE a.FQuantities = 1 AND u.FMeasureUnitID>0 AND ve.FQuantity<>0", " ) e",
-                      " GROUP BY e.FAccountID,e.FDetailID,e.FCurrencyID"});
+  return Join(
+      kCrLf,
+      {"SELECT e.FAccountID,e.FDetailID,e.FCurrencyID,", kQuantityStep.sSums, " INTO #Balance",
+       " FROM", " (", "     SELECT ve.FAccountID,ve.FDetailID,ve.FCurrencyID,",
+       "         FDebitQty =  CASE WHEN ve.FDC = 1 THEN ve.FQuantity * u.FCoefficient ELSE 0 END,",
+       "         FCreditQty = CASE WHEN ve.FDC = 0 THEN ve.FQuantity * u.FCoefficient ELSE 0 END",
+       "     FROM " + sEntryTable + " ve",
+       "     INNER JOIN t_Account a ON ve.FAccountID = a.FAccountID",
+       "     INNER JOIN t_MeasureUnit u ON ve.FMeasureUnitID = u.FMeasureUnitID",
+       "     WHERE a.FQuantities = 1 AND u.FMeasureUnitID>0 AND ve.FQuantity<>0", " ) e",
+       " GROUP BY e.FAccountID,e.FDetailID,e.FCurrencyID"});
 }
 
 std::string ProfitAndLossMovements(const std::string& sEntryTable) {
-  return Join(kCrLf, {"SELECT e.FAccountID,e.FDetailID,e.FCurrencyID,", "     FAmount = SUM(FDebit-FCredit),",
-                      "     FAmountFor = SUM(FDebitFor-FCreditFor)", " INTO #ProfitAndLoss ",
-                      " FROM t_Voucher v INNER JOIN ", " (",
-                      "     SELECT ve.FVoucherID,ve.FAccountID,ve.FDetailID,ve.FCurrencyID,", kDebitPiece,
-                      kCreditPiece, kDebitForPiece,
-                      "         FCreditFor = CASE WHEN ve.FDC = 0 THEN FAmountFor ELSE 0 END,TransferPL ",
-                      "     FROM " + sEntryTable + " ve Where McLdgNoCal=0 ", " ) e ON v.FVoucherID=e.FVoucherID ",
-                      " INNER JOIN t_Account a ON e.FAccountID=a.FAccountID",
-                      " WHERE e.TransferPL = 0 AND a.FGroupID >= 400 AND a.FGroupID <= 600",
-                      " GROUP BY e.FAccountID,e.FDetailID,e.FCurrencyID"});
+  return Join(
+      kCrLf,
+      {"SELECT e.FAccountID,e.FDetailID,e.FCurrencyID,", "     FAmount = SUM(FDebit-FCredit),",
+       "     FAmountFor = SUM(FDebitFor-FCreditFor)", " INTO #ProfitAndLoss ",
+       " FROM t_Voucher v INNER JOIN ", " (",
+       "     SELECT ve.FVoucherID,ve.FAccountID,ve.FDetailID,ve.FCurrencyID,", kDebitPiece,
+       kCreditPiece, kDebitForPiece,
+       "         FCreditFor = CASE WHEN ve.FDC = 0 THEN FAmountFor ELSE 0 END,TransferPL ",
+       "     FROM " + sEntryTable + " ve Where McLdgNoCal=0 ", " ) e ON v.FVoucherID=e.FVoucherID ",
+       " INNER JOIN t_Account a ON e.FAccountID=a.FAccountID",
+       " WHERE e.TransferPL = 0 AND a.FGroupID >= 400 AND a.FGroupID <= 600",
+       " GROUP BY e.FAccountID,e.FDetailID,e.FCurrencyID"});
 }
 
 // Statements a to f as one batch (a CR LF first, two after each statement), then the drop of
 // the scratch table.
-void RunAddStep(const ado::ConnectionPtr& cn, const AddStepText& kind, int32_t lYear, int32_t lPeriod,
-                const std::string& sMovements, const std::string& sTarget) {
+void RunAddStep(const ado::ConnectionPtr& cn, const AddStepText& kind, int32_t lYear,
+                int32_t lPeriod, const std::string& sMovements, const std::string& sTarget) {
   const std::string y = std::to_string(lYear);
   const std::string p = std::to_string(lPeriod);
   const std::string sScratch = kind.sScratch;
   const std::string_view sep = kind.sSeparator;
-  const std::string sTotals =
-      Join(sep, {" INSERT INTO " + sScratch, " SELECT FAccountID,FDetailID = 0,FCurrencyID,", kind.sSums,
-                 " FROM " + sScratch, " WHERE FDetailID <> 0", " GROUP BY FAccountID,FCurrencyID"});
+  const std::string sTotals = Join(
+      sep, {" INSERT INTO " + sScratch, " SELECT FAccountID,FDetailID = 0,FCurrencyID,", kind.sSums,
+            " FROM " + sScratch, " WHERE FDetailID <> 0", " GROUP BY FAccountID,FCurrencyID"});
   const std::string sParents =
-      Join(sep, {" INSERT INTO " + sScratch, " SELECT ap.FAccountID,FDetailID = 0,lst.FCurrencyID,", kind.sSums,
-                 " FROM " + sScratch + " lst", " INNER JOIN t_Account a ON lst.FAccountID = a.FAccountID",
+      Join(sep, {" INSERT INTO " + sScratch, " SELECT ap.FAccountID,FDetailID = 0,lst.FCurrencyID,",
+                 kind.sSums, " FROM " + sScratch + " lst",
+                 " INNER JOIN t_Account a ON lst.FAccountID = a.FAccountID",
                  " INNER JOIN t_Account ap ON a.FNumber LIKE ap.FNumber+'.%'", kind.sParentFilter,
                  " GROUP BY ap.FAccountID,lst.FCurrencyID"});
-  const std::string sAllCurrencies =
-      Join(sep, {" INSERT INTO " + sScratch, " SELECT DISTINCT FAccountID,FDetailID,FCurrencyID = 0,",
-                 kind.sAllCurrencySums, " FROM " + sScratch, " GROUP BY FAccountID,FDetailID"});
+  const std::string sAllCurrencies = Join(
+      sep, {" INSERT INTO " + sScratch, " SELECT DISTINCT FAccountID,FDetailID,FCurrencyID = 0,",
+            kind.sAllCurrencySums, " FROM " + sScratch, " GROUP BY FAccountID,FDetailID"});
   const std::string sMissingRows = Join(
-      sep, {" INSERT INTO " + sTarget + " (", kind.sInsertColumns, " )",
-            kind.sYearPiece + y + kind.sPeriodPiece + p + ",FAccountID,FDetailID,FCurrencyID,", kind.sZeroValues,
-            " FROM " + sScratch + " lst", " WHERE NOT EXISTS", " (", "     SELECT 1 FROM " + sTarget + " b",
-            "     WHERE b.FYear = " + y + " AND b.FPeriod = " + p +
-                "     AND b.FAccountID = lst.FAccountID AND b.FDetailID = lst.FDetailID AND b.FCurrencyID = lst.FCurrencyID",
-            " )"});
-  const std::string sAddMovements = " UPDATE " + sTarget + kind.sUpdateSet + " FROM " + sTarget + " b" + kCrLf +
-                                    kind.sUpdateJoin + kCrLf + kind.sUpdateYear + y + kind.sUpdatePeriod + p;
+      sep,
+      {" INSERT INTO " + sTarget + " (", kind.sInsertColumns, " )",
+       kind.sYearPiece + y + kind.sPeriodPiece + p + ",FAccountID,FDetailID,FCurrencyID,",
+       kind.sZeroValues, " FROM " + sScratch + " lst", " WHERE NOT EXISTS", " (",
+       "     SELECT 1 FROM " + sTarget + " b",
+       "     WHERE b.FYear = " + y + " AND b.FPeriod = " + p +
+           "     AND b.FAccountID = lst.FAccountID AND b.FDetailID = lst.FDetailID AND b.FCurrencyID = lst.FCurrencyID",
+       " )"});
+  const std::string sAddMovements = " UPDATE " + sTarget + kind.sUpdateSet + " FROM " + sTarget +
+                                    " b" + kCrLf + kind.sUpdateJoin + kCrLf + kind.sUpdateYear + y +
+                                    kind.sUpdatePeriod + p;
 
   std::string sBatch = kCrLf;
   for (const std::string* pStatement :
@@ -201,50 +212,62 @@ void RunAddStep(const ado::ConnectionPtr& cn, const AddStepText& kind, int32_t l
 std::string CarryBalance(const std::string& sTarget, const std::string& sSource, bool bSameYear,
                          const std::string& y, const std::string& p, const std::string& ny,
                          const std::string& np) {
-  return Join(kCrLf, {"", "insert into " + sTarget + (bSameYear ? "  (" : " ("),
-                      "FYear, FPeriod, FAccountID, FDetailID, FCurrencyID, ",
-                      "FBeginBalanceFor, FDebitFor, FCreditFor, ", "FYtdDebitFor, FYtdCreditFor, FEndBalanceFor, ",
-                      "FBeginBalance, FDebit, FCredit, ",
-                      bSameYear ? "FYtdDebit, FYtdCredit, FEndBalance,FFrameWorkID , FIsAdjustPeriod)"
-                                : "FYtdDebit, FYtdCredit, FEndBalance,FFrameWorkID, FIsAdjustPeriod)",
-                      "select " + ny + ", " + np + ", FAccountID, FDetailID, FCurrencyID, ",
-                      bSameYear ? "SUM(FEndBalanceFor), 0, 0, SUM(FYtdDebitFor), SUM(FYtdCreditFor), SUM(FEndBalanceFor), "
-                                : "SUM(FEndBalanceFor), 0, 0, 0, 0, SUM(FEndBalanceFor), ",
-                      bSameYear ? "SUM(FEndBalance), 0, 0, SUM(FYtdDebit), SUM(FYtdCredit), SUM(FEndBalance),0 FFrameWorkID,0 as FIsAdjustPeriod "
-                                : "SUM(FEndBalance), 0, 0, 0, 0, SUM(FEndBalance),0 as FFrameWorkID ,0 as FIsAdjustPeriod",
-                      "from " + sSource + " where FYear = " + y + " And FPeriod = " + p,
-                      bSameYear ? "Group By FAccountID, FDetailID, FCurrencyID " : "Group By FAccountID,FDetailID, FCurrencyID"});
+  return Join(
+      kCrLf,
+      {"", "insert into " + sTarget + (bSameYear ? "  (" : " ("),
+       "FYear, FPeriod, FAccountID, FDetailID, FCurrencyID, ",
+       "FBeginBalanceFor, FDebitFor, FCreditFor, ", "FYtdDebitFor, FYtdCreditFor, FEndBalanceFor, ",
+       "FBeginBalance, FDebit, FCredit, ",
+       bSameYear ? "FYtdDebit, FYtdCredit, FEndBalance,FFrameWorkID , FIsAdjustPeriod)"
+                 : "FYtdDebit, FYtdCredit, FEndBalance,FFrameWorkID, FIsAdjustPeriod)",
+       "select " + ny + ", " + np + ", FAccountID, FDetailID, FCurrencyID, ",
+       bSameYear
+           ? "SUM(FEndBalanceFor), 0, 0, SUM(FYtdDebitFor), SUM(FYtdCreditFor), SUM(FEndBalanceFor), "
+           : "SUM(FEndBalanceFor), 0, 0, 0, 0, SUM(FEndBalanceFor), ",
+       bSameYear
+           ? "SUM(FEndBalance), 0, 0, SUM(FYtdDebit), SUM(FYtdCredit), SUM(FEndBalance),0 FFrameWorkID,0 as FIsAdjustPeriod "
+           : "SUM(FEndBalance), 0, 0, 0, 0, SUM(FEndBalance),0 as FFrameWorkID ,0 as FIsAdjustPeriod",
+       "from " + sSource + " where FYear = " + y + " And FPeriod = " + p,
+       bSameYear ? "Group By FAccountID, FDetailID, FCurrencyID "
+                 : "Group By FAccountID,FDetailID, FCurrencyID"});
 }
 
 std::string CarryQuantity(const std::string& sTarget, const std::string& sSource, bool bSameYear,
                           const std::string& y, const std::string& p, const std::string& ny,
                           const std::string& np) {
   if (bSameYear) {
-    return Join(kCrLf, {"", "insert into " + sTarget + " (", "FYear, FPeriod, FAccountID,FDetailID, FCurrencyID,",
-                        "FBeginQty, FDebitQty, FCreditQty, ",
-                        "FYtdDebitQty, FYtdCreditQty, FEndQty,FFrameWorkID, FIsAdjustPeriod)",
-                        "select " + ny + ", " + np + ", FAccountID,FDetailID, FCurrencyID,",
-                        "SUM(FEndQty), 0, 0, SUM(FYtdDebitQty), SUM(FYtdCreditQty), SUM(FEndQty) ,0 as FFrameWorkID,0 as FIsAdjustPeriod",
-                        "from " + sSource + " where FYear = " + y + " And FPeriod = " + p,
-                        "Group By FAccountID,FDetailID, FCurrencyID"});
+    return Join(
+        kCrLf,
+        {"", "insert into " + sTarget + " (", "FYear, FPeriod, FAccountID,FDetailID, FCurrencyID,",
+         "FBeginQty, FDebitQty, FCreditQty, ",
+         "FYtdDebitQty, FYtdCreditQty, FEndQty,FFrameWorkID, FIsAdjustPeriod)",
+         "select " + ny + ", " + np + ", FAccountID,FDetailID, FCurrencyID,",
+         "SUM(FEndQty), 0, 0, SUM(FYtdDebitQty), SUM(FYtdCreditQty), SUM(FEndQty) ,0 as FFrameWorkID,0 as FIsAdjustPeriod",
+         "from " + sSource + " where FYear = " + y + " And FPeriod = " + p,
+         "Group By FAccountID,FDetailID, FCurrencyID"});
   }
-  return Join(kCrLf, {"", "insert into " + sTarget + " (", "FYear, FPeriod, FAccountID, FDetailID,FCurrencyID, ",
-                      "FBeginQty, FDebitQty, FCreditQty, ",
-                      "FYtdDebitQty, FYtdCreditQty, FEndQty,FFrameWorkID, FIsAdjustPeriod)",
-                      "select " + ny + ", " + np + ", FAccountID, FDetailID,FCurrencyID, ",
-                      "SUM(FEndQty), 0, 0, 0, 0, SUM(FEndQty),0 as FFrameWorkID ,0 as FIsAdjustPeriod",
-                      "from " + sSource + " where FYear = " + y + " And FPeriod = " + p,
-                      "Group By FAccountID,FDetailID, FCurrencyID"});
+  return Join(
+      kCrLf,
+      {"", "insert into " + sTarget + " (", "FYear, FPeriod, FAccountID, FDetailID,FCurrencyID, ",
+       "FBeginQty, FDebitQty, FCreditQty, ",
+       "FYtdDebitQty, FYtdCreditQty, FEndQty,FFrameWorkID, FIsAdjustPeriod)",
+       "select " + ny + ", " + np + ", FAccountID, FDetailID,FCurrencyID, ",
+       "SUM(FEndQty), 0, 0, 0, 0, SUM(FEndQty),0 as FFrameWorkID ,0 as FIsAdjustPeriod",
+       "from " + sSource + " where FYear = " + y + " And FPeriod = " + p,
+       "Group By FAccountID,FDetailID, FCurrencyID"});
 }
 
-std::string CarryProfitAndLoss(const std::string& sTarget, const std::string& sSource, const std::string& y,
-                               const std::string& p, const std::string& ny, const std::string& np) {
-  return Join(kCrLf, {"", "insert into " + sTarget + "(", "FYear, FPeriod, FAccountID, FDetailID, FCurrencyID, ",
-                      "FAmountFor, FYtdAmountFor, FAmount, FYtdAmount,FFrameWorkID, FIsAdjustPeriod )",
-                      "select " + ny + ", " + np + ", FAccountID, FDetailID, FCurrencyID, ",
-                      "0, SUM(FYtdAmountFor), 0, SUM(FYtdAmount), 0 as FFrameWorkID ,0 as FIsAdjustPeriod",
-                      "from " + sSource + " where FYear = " + y + " And FPeriod = " + p,
-                      "Group By FAccountID,FDetailID, FCurrencyID"});
+std::string CarryProfitAndLoss(const std::string& sTarget, const std::string& sSource,
+                               const std::string& y, const std::string& p, const std::string& ny,
+                               const std::string& np) {
+  return Join(
+      kCrLf,
+      {"", "insert into " + sTarget + "(", "FYear, FPeriod, FAccountID, FDetailID, FCurrencyID, ",
+       "FAmountFor, FYtdAmountFor, FAmount, FYtdAmount,FFrameWorkID, FIsAdjustPeriod )",
+       "select " + ny + ", " + np + ", FAccountID, FDetailID, FCurrencyID, ",
+       "0, SUM(FYtdAmountFor), 0, SUM(FYtdAmount), 0 as FFrameWorkID ,0 as FIsAdjustPeriod",
+       "from " + sSource + " where FYear = " + y + " And FPeriod = " + p,
+       "Group By FAccountID,FDetailID, FCurrencyID"});
 }
 
 // A step writes a table only when the name is not blank and not the real table's.
@@ -254,20 +277,20 @@ bool IsWritableTarget(const std::string& sTable, const std::string& sRealTable) 
 
 }  // namespace
 
-void AddPeriodBalance(const ado::ConnectionPtr& cn, int32_t lYear, int32_t lPeriod, const std::string& sEntryTable,
-                      const std::string& sTarget) {
+void AddPeriodBalance(const ado::ConnectionPtr& cn, int32_t lYear, int32_t lPeriod,
+                      const std::string& sEntryTable, const std::string& sTarget) {
   if (!IsWritableTarget(sTarget, kBalanceStep.sRealTable)) return;
   RunAddStep(cn, kBalanceStep, lYear, lPeriod, BalanceMovements(sEntryTable), sTarget);
 }
 
-void AddPeriodQtyBalance(const ado::ConnectionPtr& cn, int32_t lYear, int32_t lPeriod, const std::string& sEntryTable,
-                         const std::string& sTarget) {
+void AddPeriodQtyBalance(const ado::ConnectionPtr& cn, int32_t lYear, int32_t lPeriod,
+                         const std::string& sEntryTable, const std::string& sTarget) {
   if (!IsWritableTarget(sTarget, kQuantityStep.sRealTable)) return;
   RunAddStep(cn, kQuantityStep, lYear, lPeriod, QuantityMovements(sEntryTable), sTarget);
 }
 
-void AddPeriodProfitAndLoss(const ado::ConnectionPtr& cn, int32_t lYear, int32_t lPeriod, const std::string& sEntryTable,
-                            const std::string& sTarget) {
+void AddPeriodProfitAndLoss(const ado::ConnectionPtr& cn, int32_t lYear, int32_t lPeriod,
+                            const std::string& sEntryTable, const std::string& sTarget) {
   if (!IsWritableTarget(sTarget, kProfitAndLossStep.sRealTable)) return;
   RunAddStep(cn, kProfitAndLossStep, lYear, lPeriod, ProfitAndLossMovements(sEntryTable), sTarget);
 }
@@ -286,14 +309,16 @@ void CarryToNextPeriod(const ado::ConnectionPtr& cn, const KeyedDictionary& tabl
 
   std::string sBatch;
   if (IsWritableTarget(sBalance, kRealBalance)) {
-    sBatch += CarryBalance(sBalance, DictText(tables, kBalanceFrom, sBalance), bSameYear, y, p, ny, np);
+    sBatch +=
+        CarryBalance(sBalance, DictText(tables, kBalanceFrom, sBalance), bSameYear, y, p, ny, np);
   }
   if (IsWritableTarget(sQuantity, kRealQtyBalance)) {
-    sBatch += CarryQuantity(sQuantity, DictText(tables, kQtyBalanceFrom, sQuantity), bSameYear, y, p, ny, np);
+    sBatch += CarryQuantity(sQuantity, DictText(tables, kQtyBalanceFrom, sQuantity), bSameYear, y,
+                            p, ny, np);
   }
   if (bSameYear && IsWritableTarget(sProfitAndLoss, kRealProfitAndLoss)) {
-    sBatch +=
-        CarryProfitAndLoss(sProfitAndLoss, DictText(tables, kProfitAndLossFrom, sProfitAndLoss), y, p, ny, np);
+    sBatch += CarryProfitAndLoss(
+        sProfitAndLoss, DictText(tables, kProfitAndLossFrom, sProfitAndLoss), y, p, ny, np);
   }
   if (!sBatch.empty()) cn->Execute(sBatch);
 }

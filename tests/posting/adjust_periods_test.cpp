@@ -22,8 +22,8 @@ KeyedDictionaryPtr Tables(const char* sBalance, const char* sQuantity, const cha
   return tables;
 }
 
-KeyedDictionaryPtr Range(int32_t lStartYear, int32_t lStartPeriod, int32_t lEndYear, int32_t lEndPeriod,
-                         bool bVirtual) {
+KeyedDictionaryPtr Range(int32_t lStartYear, int32_t lStartPeriod, int32_t lEndYear,
+                         int32_t lEndPeriod, bool bVirtual) {
   auto params = std::make_shared<KeyedDictionary>();
   params->SetValue(kLngStartYear, Variant(lStartYear));
   params->SetValue(kLngStartPeriod, Variant(lStartPeriod));
@@ -38,41 +38,64 @@ KeyedDictionaryPtr Range(int32_t lStartYear, int32_t lStartPeriod, int32_t lEndY
 class AdjustPeriodsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ledger.Exec("UPDATE t_SystemProfile SET FValue = '2004' WHERE FCategory = 'GL' AND FKey = 'CurrentYear'");
+    ledger.Exec(
+        "UPDATE t_SystemProfile SET FValue = '2004' WHERE FCategory = 'GL' AND FKey = 'CurrentYear'");
     ledger.Exec("INSERT INTO t_GlAdjustPeriod (FNumber) VALUES (13), (14)");
-    ledger.Exec("INSERT INTO t_GlAdjustPeriodEntry (FYear, FPeriod, FClosePeriod) VALUES "
-                "(2001, 13, 0), (2002, 14, 0), (2002, 13, 0), (2003, 13, 0), (2003, 14, 0), (2004, 13, 0)");
+    ledger.Exec(
+        "INSERT INTO t_GlAdjustPeriodEntry (FYear, FPeriod, FClosePeriod) VALUES "
+        "(2001, 13, 0), (2002, 14, 0), (2002, 13, 0), (2003, 13, 0), (2003, 14, 0), (2004, 13, 0)");
     for (const char* sYear : {"2002", "2003"}) {
       const std::string y = sYear;
       const std::string e = y == "2002" ? "100" : "500";
-      ledger.InsertRow("t_Balance", {{"FYear", y}, {"FPeriod", "12"}, {"FAccountID", "2"}, {"FCurrencyID", "1"},
-                                     {"FBeginBalance", "1"}, {"FDebit", "9"}, {"FYtdDebit", "300"},
-                                     {"FYtdCredit", "200"}, {"FEndBalance", e}, {"FEndBalanceFor", e + "0"},
+      ledger.InsertRow("t_Balance", {{"FYear", y},
+                                     {"FPeriod", "12"},
+                                     {"FAccountID", "2"},
+                                     {"FCurrencyID", "1"},
+                                     {"FBeginBalance", "1"},
+                                     {"FDebit", "9"},
+                                     {"FYtdDebit", "300"},
+                                     {"FYtdCredit", "200"},
+                                     {"FEndBalance", e},
+                                     {"FEndBalanceFor", e + "0"},
                                      {"FYtdDebitFor", "3000"}});
-      ledger.InsertRow("t_QuantityBalance", {{"FYear", y}, {"FPeriod", "12"}, {"FAccountID", "2"},
-                                             {"FCurrencyID", "1"}, {"FDebitQty", "2"}, {"FYtdDebitQty", "8"},
+      ledger.InsertRow("t_QuantityBalance", {{"FYear", y},
+                                             {"FPeriod", "12"},
+                                             {"FAccountID", "2"},
+                                             {"FCurrencyID", "1"},
+                                             {"FDebitQty", "2"},
+                                             {"FYtdDebitQty", "8"},
                                              {"FEndQty", "7"}});
-      ledger.InsertRow("t_ProfitAndLoss", {{"FYear", y}, {"FPeriod", "12"}, {"FAccountID", "2"}, {"FCurrencyID", "1"},
-                                           {"FAmount", "5"}, {"FYtdAmount", "50"}, {"FYtdAmountFor", "45"}});
+      ledger.InsertRow("t_ProfitAndLoss", {{"FYear", y},
+                                           {"FPeriod", "12"},
+                                           {"FAccountID", "2"},
+                                           {"FCurrencyID", "1"},
+                                           {"FAmount", "5"},
+                                           {"FYtdAmount", "50"},
+                                           {"FYtdAmountFor", "45"}});
     }
     LoadPeriodSettings(ledger.cn);
   }
 
   std::string Balance(const std::string& sTable, int32_t lYear, int32_t lPeriod) {
-    return ledger.Text("SELECT FBeginBalance, FDebit, FCredit, FYtdDebit, FYtdCredit, FEndBalance, FBeginBalanceFor, "
-                       "FEndBalanceFor, FYtdDebitFor FROM " + sTable + " WHERE FYear = " + std::to_string(lYear) +
-                       " AND FPeriod = " + std::to_string(lPeriod));
+    return ledger.Text(
+        "SELECT FBeginBalance, FDebit, FCredit, FYtdDebit, FYtdCredit, FEndBalance, FBeginBalanceFor, "
+        "FEndBalanceFor, FYtdDebitFor FROM " +
+        sTable + " WHERE FYear = " + std::to_string(lYear) +
+        " AND FPeriod = " + std::to_string(lPeriod));
   }
   std::string Quantity(const std::string& sTable, int32_t lYear, int32_t lPeriod) {
-    return ledger.Text("SELECT FBeginQty, FDebitQty, FYtdDebitQty, FEndQty FROM " + sTable + " WHERE FYear = " +
-                       std::to_string(lYear) + " AND FPeriod = " + std::to_string(lPeriod));
+    return ledger.Text("SELECT FBeginQty, FDebitQty, FYtdDebitQty, FEndQty FROM " + sTable +
+                       " WHERE FYear = " + std::to_string(lYear) +
+                       " AND FPeriod = " + std::to_string(lPeriod));
   }
   std::string ProfitAndLoss(const std::string& sTable, int32_t lYear, int32_t lPeriod) {
-    return ledger.Text("SELECT FAmount, FYtdAmount, FYtdAmountFor FROM " + sTable + " WHERE FYear = " +
-                       std::to_string(lYear) + " AND FPeriod = " + std::to_string(lPeriod));
+    return ledger.Text("SELECT FAmount, FYtdAmount, FYtdAmountFor FROM " + sTable +
+                       " WHERE FYear = " + std::to_string(lYear) +
+                       " AND FPeriod = " + std::to_string(lPeriod));
   }
   std::string Opened() {
-    return ledger.Text("SELECT FYear, FPeriod, FClosePeriod FROM t_GlAdjustPeriodEntry ORDER BY FYear, FPeriod");
+    return ledger.Text(
+        "SELECT FYear, FPeriod, FClosePeriod FROM t_GlAdjustPeriodEntry ORDER BY FYear, FPeriod");
   }
 
   Ledger ledger;
@@ -97,17 +120,36 @@ TEST_F(AdjustPeriodsTest, OpensPastAdjustingPeriodsInOrderInTheRealTables) {
 // An opened period keeps its movements (and 14 opens from them); an open one that holds rows
 // with movements gets them dropped and its closing values reset from the period before.
 TEST_F(AdjustPeriodsTest, OpenedPeriodsStayAndOpenOnesAreReset) {
-  ledger.Exec("UPDATE t_GlAdjustPeriodEntry SET FClosePeriod = 1 WHERE FYear = 2002 AND FPeriod = 13");
-  ledger.InsertRow("t_Balance", {{"FYear", "2002"}, {"FPeriod", "13"}, {"FAccountID", "2"}, {"FCurrencyID", "1"},
-                                 {"FBeginBalance", "100"}, {"FDebit", "40"}, {"FYtdDebit", "340"},
+  ledger.Exec(
+      "UPDATE t_GlAdjustPeriodEntry SET FClosePeriod = 1 WHERE FYear = 2002 AND FPeriod = 13");
+  ledger.InsertRow("t_Balance", {{"FYear", "2002"},
+                                 {"FPeriod", "13"},
+                                 {"FAccountID", "2"},
+                                 {"FCurrencyID", "1"},
+                                 {"FBeginBalance", "100"},
+                                 {"FDebit", "40"},
+                                 {"FYtdDebit", "340"},
                                  {"FEndBalance", "140"}});
-  ledger.InsertRow("t_Balance", {{"FYear", "2003"}, {"FPeriod", "13"}, {"FAccountID", "2"}, {"FCurrencyID", "1"},
-                                 {"FBeginBalance", "500"}, {"FDebit", "40"}, {"FYtdDebit", "340"},
+  ledger.InsertRow("t_Balance", {{"FYear", "2003"},
+                                 {"FPeriod", "13"},
+                                 {"FAccountID", "2"},
+                                 {"FCurrencyID", "1"},
+                                 {"FBeginBalance", "500"},
+                                 {"FDebit", "40"},
+                                 {"FYtdDebit", "340"},
                                  {"FEndBalance", "540"}});
-  ledger.InsertRow("t_QuantityBalance", {{"FYear", "2003"}, {"FPeriod", "13"}, {"FAccountID", "2"},
-                                         {"FCurrencyID", "1"}, {"FDebitQty", "3"}, {"FEndQty", "10"}});
-  ledger.InsertRow("t_ProfitAndLoss", {{"FYear", "2003"}, {"FPeriod", "13"}, {"FAccountID", "2"},
-                                       {"FCurrencyID", "1"}, {"FAmount", "9"}, {"FYtdAmount", "59"}});
+  ledger.InsertRow("t_QuantityBalance", {{"FYear", "2003"},
+                                         {"FPeriod", "13"},
+                                         {"FAccountID", "2"},
+                                         {"FCurrencyID", "1"},
+                                         {"FDebitQty", "3"},
+                                         {"FEndQty", "10"}});
+  ledger.InsertRow("t_ProfitAndLoss", {{"FYear", "2003"},
+                                       {"FPeriod", "13"},
+                                       {"FAccountID", "2"},
+                                       {"FCurrencyID", "1"},
+                                       {"FAmount", "9"},
+                                       {"FYtdAmount", "59"}});
 
   PrepareAdjustPeriods(ledger.cn, *Range(2002, 1, 2004, 1, false),
                        *Tables("t_Balance", "t_quantityBalance", "t_ProfitAndLoss"));
@@ -126,8 +168,11 @@ TEST_F(AdjustPeriodsTest, OpenedPeriodsStayAndOpenOnesAreReset) {
 TEST_F(AdjustPeriodsTest, VirtualTargetsAreOpenedAndTrimmedToTheRange) {
   ledger.MakeVirtualTables("#V", "#Q", "#P");
   for (const char* sTable : {"#V", "#Q", "#P"}) {
-    for (const auto& [sYear, sPeriod] : {std::pair{"2002", "12"}, {"2002", "3"}, {"2004", "1"}, {"2003", "12"}}) {
-      ledger.InsertRow(sTable, {{"FYear", sYear}, {"FPeriod", sPeriod}, {"FAccountID", "9"}, {"FCurrencyID", "1"}});
+    for (const auto& [sYear, sPeriod] :
+         {std::pair{"2002", "12"}, {"2002", "3"}, {"2004", "1"}, {"2003", "12"}}) {
+      ledger.InsertRow(
+          sTable,
+          {{"FYear", sYear}, {"FPeriod", sPeriod}, {"FAccountID", "9"}, {"FCurrencyID", "1"}});
     }
   }
   const std::string sRealBefore = ledger.Text("SELECT COUNT(*) FROM t_Balance") +
@@ -146,7 +191,8 @@ TEST_F(AdjustPeriodsTest, VirtualTargetsAreOpenedAndTrimmedToTheRange) {
               "2002|12|9\n2002|13|2\n2003|12|9\n2003|13|2")
         << sTable;
   }
-  EXPECT_EQ(ledger.Text("SELECT COUNT(*) FROM t_Balance") + ledger.Text("SELECT COUNT(*) FROM t_QuantityBalance") +
+  EXPECT_EQ(ledger.Text("SELECT COUNT(*) FROM t_Balance") +
+                ledger.Text("SELECT COUNT(*) FROM t_QuantityBalance") +
                 ledger.Text("SELECT COUNT(*) FROM t_ProfitAndLoss"),
             sRealBefore);
 }
@@ -155,7 +201,8 @@ TEST_F(AdjustPeriodsTest, VirtualTargetsAreOpenedAndTrimmedToTheRange) {
 // from a real table; a virtual target of the same call is still trimmed.
 TEST_F(AdjustPeriodsTest, TrimNeverDeletesRowsOfARealTable) {
   ledger.Exec("select * into #V from t_balance where 1=0");
-  ledger.InsertRow("#V", {{"FYear", "2001"}, {"FPeriod", "1"}, {"FAccountID", "9"}, {"FCurrencyID", "1"}});
+  ledger.InsertRow(
+      "#V", {{"FYear", "2001"}, {"FPeriod", "1"}, {"FAccountID", "9"}, {"FCurrencyID", "1"}});
   struct Case {
     const char* sBalance;
     const char* sRemainingVirtualRows;
@@ -169,9 +216,11 @@ TEST_F(AdjustPeriodsTest, TrimNeverDeletesRowsOfARealTable) {
     EXPECT_EQ(ledger.Text("SELECT FYear, FPeriod FROM t_QuantityBalance ORDER BY FYear, FPeriod"),
               "2002|12\n2003|12\n2003|13\n2003|14")
         << c.sBalance;
-    EXPECT_EQ(ledger.Text("SELECT COUNT(*) FROM t_ProfitAndLoss WHERE FPeriod = 12"), "2") << c.sBalance;
+    EXPECT_EQ(ledger.Text("SELECT COUNT(*) FROM t_ProfitAndLoss WHERE FPeriod = 12"), "2")
+        << c.sBalance;
     EXPECT_EQ(ledger.Text("SELECT COUNT(*) FROM t_Balance WHERE FPeriod = 12"), "2") << c.sBalance;
-    EXPECT_EQ(Opened(), "2001|13|0\n2002|13|0\n2002|14|0\n2003|13|1\n2003|14|1\n2004|13|0") << c.sBalance;
+    EXPECT_EQ(Opened(), "2001|13|0\n2002|13|0\n2002|14|0\n2003|13|1\n2003|14|1\n2004|13|0")
+        << c.sBalance;
     EXPECT_EQ(ledger.Text("SELECT COUNT(*) FROM #V"), c.sRemainingVirtualRows) << c.sBalance;
   }
   // The virtual balance kept only its opened period in the range: 2001/1 is gone.

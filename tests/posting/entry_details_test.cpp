@@ -34,15 +34,17 @@ class EntryDetailsTest : public ::testing::Test {
     ledger.Exec("INSERT INTO t_ItemDetail (" + sColumns + ") VALUES (" + sValues + ")");
     const int32_t lID = std::stoi(ledger.Text("SELECT MAX(FDetailID) FROM t_ItemDetail"));
     for (const auto& [lClass, lItem] : items) {
-      ledger.Exec("INSERT INTO t_ItemDetailV (FDetailID, FItemClassID, FItemID) VALUES (" + std::to_string(lID) +
-                  "," + std::to_string(lClass) + "," + std::to_string(lItem) + ")");
+      ledger.Exec("INSERT INTO t_ItemDetailV (FDetailID, FItemClassID, FItemID) VALUES (" +
+                  std::to_string(lID) + "," + std::to_string(lClass) + "," + std::to_string(lItem) +
+                  ")");
     }
     return lID;
   }
   // The id of the combination that has exactly these items, or "none".
   std::string Find(const std::map<int32_t, int32_t>& items) {
     std::string sWhere = "FDetailCount = " + std::to_string(items.size());
-    for (const auto& [lClass, lItem] : items) sWhere += " AND F" + std::to_string(lClass) + " = " + std::to_string(lItem);
+    for (const auto& [lClass, lItem] : items)
+      sWhere += " AND F" + std::to_string(lClass) + " = " + std::to_string(lItem);
     const std::string sID = ledger.Text("SELECT FDetailID FROM t_ItemDetail WHERE " + sWhere);
     return sID.empty() ? "none" : sID;
   }
@@ -50,7 +52,8 @@ class EntryDetailsTest : public ::testing::Test {
     ledger.AddEntry("#E", {.lAccountID = lAccountID, .lDetailID = lDetailID});
   }
   std::string DetailOf(int32_t lAccountID) {
-    return ledger.Text("SELECT DISTINCT FDetailID FROM #E WHERE FAccountID = " + std::to_string(lAccountID));
+    return ledger.Text("SELECT DISTINCT FDetailID FROM #E WHERE FAccountID = " +
+                       std::to_string(lAccountID));
   }
 
   Ledger ledger;
@@ -86,8 +89,8 @@ TEST_F(EntryDetailsTest, ExtraClassesAreDroppedAndTheCombinationIsCreated) {
   const std::string sCreated = Find({{2, 15}, {5, 9}});
   ASSERT_NE(sCreated, "none");
   EXPECT_EQ(DetailOf(1), sCreated);
-  EXPECT_EQ(ledger.Text("SELECT FItemClassID, FItemID FROM t_ItemDetailV WHERE FDetailID = " + sCreated +
-                        " ORDER BY FItemClassID"),
+  EXPECT_EQ(ledger.Text("SELECT FItemClassID, FItemID FROM t_ItemDetailV WHERE FDetailID = " +
+                        sCreated + " ORDER BY FItemClassID"),
             "2|15\n5|9");
 
   AddEntry(2, Combination({{2, 15}, {3, 8}, {5, 9}}));
@@ -137,8 +140,9 @@ TEST_F(EntryDetailsTest, IncompleteEntriesGetTheClassesTheyHave) {
 TEST_F(EntryDetailsTest, TheRealEntryTableIsNeverRewritten) {
   ledger.AddAccount(1, "1001", true, 100, false, 0);
   const int32_t lEntry = Combination({{2, 15}});
-  ledger.Exec("INSERT INTO t_VoucherEntry (FVoucherID, FEntryID, FAccountID, FDetailID, FDC) VALUES (1, 1, 1, " +
-              std::to_string(lEntry) + ", 1)");
+  ledger.Exec(
+      "INSERT INTO t_VoucherEntry (FVoucherID, FEntryID, FAccountID, FDetailID, FDC) VALUES (1, 1, 1, " +
+      std::to_string(lEntry) + ", 1)");
   for (const char* sName : {"t_VoucherEntry", " T_VOUCHERENTRY  "}) {
     MapEntryDetails(ledger.cn, sName);
     EXPECT_EQ(ledger.Text("SELECT FDetailID FROM t_VoucherEntry"), std::to_string(lEntry)) << sName;
@@ -160,8 +164,8 @@ TEST_F(EntryDetailsTest, GetItemDetailFindsCreatesOrAnswersZero) {
   ledger.Exec("INSERT INTO t_ItemDetail (FDetailCount, F2, F3) VALUES (2, 15, 7)");
   const std::string sExisting = Find({{2, 15}, {3, 7}});
   EXPECT_EQ(std::to_string(GetItemDetail(nullptr, {{2, 15}, {3, 7}}, 2, false, cn)), sExisting);
-  EXPECT_EQ(ledger.Text("SELECT FItemClassID, FItemID FROM t_ItemDetailV WHERE FDetailID = " + sExisting +
-                        " ORDER BY FItemClassID"),
+  EXPECT_EQ(ledger.Text("SELECT FItemClassID, FItemID FROM t_ItemDetailV WHERE FDetailID = " +
+                        sExisting + " ORDER BY FItemClassID"),
             "2|15\n3|7");
 
   // Items with id 0 are left out; only the first lCount elements are looked at, also for the

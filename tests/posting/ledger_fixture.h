@@ -54,7 +54,8 @@ class Ledger {
 
   // A row of sTable with the given values ({column, value} pairs, values as SQL literals) and 0
   // in every other column: tables made by SELECT INTO have no defaults.
-  void InsertRow(const std::string& sTable, std::initializer_list<std::pair<const char*, std::string>> values) const {
+  void InsertRow(const std::string& sTable,
+                 std::initializer_list<std::pair<const char*, std::string>> values) const {
     ado::RecordsetPtr shape = cn->Execute("SELECT * FROM " + sTable + " WHERE 1=0");
     std::string sColumns;
     std::string sValues;
@@ -73,28 +74,33 @@ class Ledger {
   // An account; a summary account (bDetail false) is a parent by its number.
   void AddAccount(int32_t lID, const std::string& sNumber, bool bDetail, int32_t lGroupID = 100,
                   bool bQuantities = false, int32_t lDetailID = 0) const {
-    Exec("INSERT INTO t_Account (FAccountID, FNumber, FName, FDetail, FGroupID, FQuantities, FDetailID) VALUES (" +
-         std::to_string(lID) + ", '" + sNumber + "', '" + sNumber + "', " + (bDetail ? "1" : "0") + ", " +
-         std::to_string(lGroupID) + ", " + (bQuantities ? "1" : "0") + ", " + std::to_string(lDetailID) + ")");
+    Exec(
+        "INSERT INTO t_Account (FAccountID, FNumber, FName, FDetail, FGroupID, FQuantities, FDetailID) VALUES (" +
+        std::to_string(lID) + ", '" + sNumber + "', '" + sNumber + "', " + (bDetail ? "1" : "0") +
+        ", " + std::to_string(lGroupID) + ", " + (bQuantities ? "1" : "0") + ", " +
+        std::to_string(lDetailID) + ")");
   }
 
   // An empty table with the columns of the virtual post's entry union.
   void MakeEntryTable(const std::string& sName) const {
-    Exec("CREATE TABLE " + sName +
-         " (FVoucherID int NOT NULL, FAccountID int NOT NULL, FDetailID int NOT NULL, FCurrencyID int NOT NULL, "
-         "FEntryID int NOT NULL DEFAULT 1, FDC smallint NOT NULL, FAmountFor money NOT NULL, FAmount money NOT NULL, "
-         "FMeasureUnitID int NOT NULL, FQuantity decimal(28,10) NOT NULL, McLdgNoCal int NOT NULL, "
-         "TransferPL int NOT NULL, FYear int NOT NULL, FPeriod int NOT NULL)");
+    Exec(
+        "CREATE TABLE " + sName +
+        " (FVoucherID int NOT NULL, FAccountID int NOT NULL, FDetailID int NOT NULL, FCurrencyID int NOT NULL, "
+        "FEntryID int NOT NULL DEFAULT 1, FDC smallint NOT NULL, FAmountFor money NOT NULL, FAmount money NOT NULL, "
+        "FMeasureUnitID int NOT NULL, FQuantity decimal(28,10) NOT NULL, McLdgNoCal int NOT NULL, "
+        "TransferPL int NOT NULL, FYear int NOT NULL, FPeriod int NOT NULL)");
   }
   void AddEntry(const std::string& sTable, const Entry& e) const {
-    Exec("INSERT INTO " + sTable +
-         " (FVoucherID, FAccountID, FDetailID, FCurrencyID, FDC, FAmountFor, FAmount, FMeasureUnitID, FQuantity, "
-         "McLdgNoCal, TransferPL, FYear, FPeriod) VALUES (" +
-         std::to_string(e.lVoucherID) + ", " + std::to_string(e.lAccountID) + ", " + std::to_string(e.lDetailID) +
-         ", " + std::to_string(e.lCurrencyID) + ", " + std::to_string(e.iDC) + ", " + e.sAmountFor + ", " +
-         e.sAmount + ", " + std::to_string(e.lMeasureUnitID) + ", " + e.sQuantity + ", " +
-         std::to_string(e.iMcLdgNoCal) + ", " + std::to_string(e.iTransferPL) + ", " + std::to_string(e.lYear) +
-         ", " + std::to_string(e.lPeriod) + ")");
+    Exec(
+        "INSERT INTO " + sTable +
+        " (FVoucherID, FAccountID, FDetailID, FCurrencyID, FDC, FAmountFor, FAmount, FMeasureUnitID, FQuantity, "
+        "McLdgNoCal, TransferPL, FYear, FPeriod) VALUES (" +
+        std::to_string(e.lVoucherID) + ", " + std::to_string(e.lAccountID) + ", " +
+        std::to_string(e.lDetailID) + ", " + std::to_string(e.lCurrencyID) + ", " +
+        std::to_string(e.iDC) + ", " + e.sAmountFor + ", " + e.sAmount + ", " +
+        std::to_string(e.lMeasureUnitID) + ", " + e.sQuantity + ", " +
+        std::to_string(e.iMcLdgNoCal) + ", " + std::to_string(e.iTransferPL) + ", " +
+        std::to_string(e.lYear) + ", " + std::to_string(e.lPeriod) + ")");
   }
 
   // Empty virtual tables with the columns of the real ones, as the virtual post makes them.

@@ -31,7 +31,8 @@ std::string Columns(const ado::ConnectionPtr& cn) {
       "SELECT o.name, c.name FROM sysobjects o INNER JOIN syscolumns c ON c.id = o.id WHERE o.xtype = 'U' "
       "ORDER BY o.name, c.colid");
   std::string text;
-  for (; !rows->Eof(); rows->MoveNext()) text += rows->Value(0).ToString() + "." + rows->Value(1).ToString() + "\n";
+  for (; !rows->Eof(); rows->MoveNext())
+    text += rows->Value(0).ToString() + "." + rows->Value(1).ToString() + "\n";
   return text;
 }
 
@@ -48,8 +49,10 @@ TEST(SchemaUpgradeTest, TheBlockUpgradesAnOlderLedgerToTheNewTables) {
   testsupport::TempDir dir;
   testsupport::CreateEmptyDatabase(dir.Path(), "fresh");
   testsupport::CreateEmptyDatabase(dir.Path(), "older");
-  ado::ConnectionPtr fresh = testsupport::OpenConnection(testsupport::EngineConnectString(dir.Path(), "fresh"));
-  ado::ConnectionPtr older = testsupport::OpenConnection(testsupport::EngineConnectString(dir.Path(), "older"));
+  ado::ConnectionPtr fresh =
+      testsupport::OpenConnection(testsupport::EngineConnectString(dir.Path(), "fresh"));
+  ado::ConnectionPtr older =
+      testsupport::OpenConnection(testsupport::EngineConnectString(dir.Path(), "older"));
   fresh->Execute(sSchema);
   older->Execute(sOlder);
   older->Execute("INSERT INTO t_Account (FAccountID, FNumber, FName) VALUES (1, '1001', 'cash')");
@@ -60,7 +63,8 @@ TEST(SchemaUpgradeTest, TheBlockUpgradesAnOlderLedgerToTheNewTables) {
   EXPECT_EQ(Columns(older), Columns(fresh));
   ado::RecordsetPtr account = older->Execute("SELECT FDelete FROM t_Account");
   EXPECT_EQ(account->Value(0).ToLong(), 0);
-  ado::RecordsetPtr empty = older->Execute("SELECT FDetailCount FROM t_ItemDetail WHERE FDetailID = 0");
+  ado::RecordsetPtr empty =
+      older->Execute("SELECT FDetailCount FROM t_ItemDetail WHERE FDetailID = 0");
   ASSERT_FALSE(empty->Eof());
   EXPECT_EQ(empty->Value(0).ToLong(), 0);
 }
