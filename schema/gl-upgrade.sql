@@ -1,6 +1,7 @@
 -- Brings a GL database made by an earlier `glimport init` up to the tables of schema/gl.sql that
--- it lacks: the fiscal calendar (t_PeriodDate) and the DBMS catalog (t_SupportedProc,
--- t_DataTypeInfo), each created and seeded only when missing. Safe to run again:
+-- it lacks: the fiscal calendar (t_PeriodDate), the DBMS catalog (t_SupportedProc,
+-- t_DataTypeInfo) and the balance and adjusting-period tables of the posting library, each
+-- created and seeded only when missing. Safe to run again:
 --   glimport sql --server DIR --database NAME schema/gl-upgrade.sql
 -- The import itself does not read these tables, so an older ledger imports without them; the
 -- posting library and the data source's catalog need them.
@@ -65,4 +66,156 @@ BEGIN
     (203, 'ntext', NULL, NULL, NULL, 203, 1073741823, 203),
     (204, 'varbinary()', 8000, NULL, NULL, 204, NULL, 204),
     (205, 'image', NULL, NULL, NULL, 205, 2147483647, 205)
+END
+
+-- The balance tables and adjusting periods of the posting library, t_Account.FDelete and the
+-- empty item combination 0.
+
+IF NOT EXISTS (SELECT 1 FROM syscolumns WHERE id = OBJECT_ID('t_Account') AND name = 'FDelete')
+  ALTER TABLE t_Account ADD FDelete smallint NOT NULL DEFAULT 0
+
+IF OBJECT_ID('t_Balance') IS NULL
+BEGIN
+  CREATE TABLE t_Balance (
+    FYear int NOT NULL,
+    FPeriod int NOT NULL,
+    FAccountID int NOT NULL,
+    FDetailID int NOT NULL DEFAULT 0,
+    FCurrencyID int NOT NULL,
+    FBeginBalanceFor decimal(28,10) NOT NULL DEFAULT 0,
+    FDebitFor decimal(28,10) NOT NULL DEFAULT 0,
+    FCreditFor decimal(28,10) NOT NULL DEFAULT 0,
+    FYtdDebitFor decimal(28,10) NOT NULL DEFAULT 0,
+    FYtdCreditFor decimal(28,10) NOT NULL DEFAULT 0,
+    FEndBalanceFor decimal(28,10) NOT NULL DEFAULT 0,
+    FBeginBalance decimal(28,10) NOT NULL DEFAULT 0,
+    FDebit decimal(28,10) NOT NULL DEFAULT 0,
+    FCredit decimal(28,10) NOT NULL DEFAULT 0,
+    FYtdDebit decimal(28,10) NOT NULL DEFAULT 0,
+    FYtdCredit decimal(28,10) NOT NULL DEFAULT 0,
+    FEndBalance decimal(28,10) NOT NULL DEFAULT 0,
+    FFrameWorkID int NOT NULL DEFAULT 0,
+    FIsAdjustPeriod smallint NOT NULL DEFAULT 0,
+    PRIMARY KEY (FYear, FPeriod, FAccountID, FDetailID, FCurrencyID)
+  )
+END
+
+IF OBJECT_ID('t_QuantityBalance') IS NULL
+BEGIN
+  CREATE TABLE t_QuantityBalance (
+    FYear int NOT NULL,
+    FPeriod int NOT NULL,
+    FAccountID int NOT NULL,
+    FDetailID int NOT NULL DEFAULT 0,
+    FCurrencyID int NOT NULL,
+    FBeginQty decimal(28,10) NOT NULL DEFAULT 0,
+    FDebitQty decimal(28,10) NOT NULL DEFAULT 0,
+    FCreditQty decimal(28,10) NOT NULL DEFAULT 0,
+    FYtdDebitQty decimal(28,10) NOT NULL DEFAULT 0,
+    FYtdCreditQty decimal(28,10) NOT NULL DEFAULT 0,
+    FEndQty decimal(28,10) NOT NULL DEFAULT 0,
+    FFrameWorkID int NOT NULL DEFAULT 0,
+    FIsAdjustPeriod smallint NOT NULL DEFAULT 0,
+    PRIMARY KEY (FYear, FPeriod, FAccountID, FDetailID, FCurrencyID)
+  )
+END
+
+IF OBJECT_ID('t_ProfitAndLoss') IS NULL
+BEGIN
+  CREATE TABLE t_ProfitAndLoss (
+    FYear int NOT NULL,
+    FPeriod int NOT NULL,
+    FAccountID int NOT NULL,
+    FDetailID int NOT NULL DEFAULT 0,
+    FCurrencyID int NOT NULL,
+    FAmount decimal(28,10) NOT NULL DEFAULT 0,
+    FAmountFor decimal(28,10) NOT NULL DEFAULT 0,
+    FYtdAmount decimal(28,10) NOT NULL DEFAULT 0,
+    FYtdAmountFor decimal(28,10) NOT NULL DEFAULT 0,
+    FFrameWorkID int NOT NULL DEFAULT 0,
+    FIsAdjustPeriod smallint NOT NULL DEFAULT 0,
+    PRIMARY KEY (FYear, FPeriod, FAccountID, FDetailID, FCurrencyID)
+  )
+END
+
+IF OBJECT_ID('t_VoucherAdjust') IS NULL
+BEGIN
+  CREATE TABLE t_VoucherAdjust (
+    FVoucherID int NOT NULL PRIMARY KEY,
+    FDate datetime NOT NULL,
+    FTransDate datetime NULL,
+    FYear int NOT NULL,
+    FPeriod int NOT NULL,
+    FGroupID int NOT NULL,
+    FNumber int NOT NULL,
+    FReference varchar(255) NULL,
+    FExplanation varchar(255) NULL,
+    FAttachments int NOT NULL DEFAULT 0,
+    FEntryCount int NOT NULL DEFAULT 0,
+    FDebitTotal money NOT NULL DEFAULT 0,
+    FCreditTotal money NOT NULL DEFAULT 0,
+    FInternalInd varchar(20) NULL,
+    FChecked bit NOT NULL DEFAULT 0,
+    FPosted bit NOT NULL DEFAULT 0,
+    FPreparerID int NOT NULL DEFAULT 0,
+    FCheckerID int NOT NULL DEFAULT (-1),
+    FPosterID int NOT NULL DEFAULT (-1),
+    FCashierID int NOT NULL DEFAULT (-1),
+    FApproveID int NOT NULL DEFAULT (-1),
+    FSerialNum int NOT NULL DEFAULT 0,
+    FTranType int NOT NULL DEFAULT 0
+  )
+END
+
+IF OBJECT_ID('t_VoucherBlankout') IS NULL
+BEGIN
+  CREATE TABLE t_VoucherBlankout (
+    FVoucherID int NOT NULL PRIMARY KEY,
+    FDate datetime NOT NULL,
+    FTransDate datetime NULL,
+    FYear int NOT NULL,
+    FPeriod int NOT NULL,
+    FGroupID int NOT NULL,
+    FNumber int NOT NULL,
+    FReference varchar(255) NULL,
+    FExplanation varchar(255) NULL,
+    FAttachments int NOT NULL DEFAULT 0,
+    FEntryCount int NOT NULL DEFAULT 0,
+    FDebitTotal money NOT NULL DEFAULT 0,
+    FCreditTotal money NOT NULL DEFAULT 0,
+    FInternalInd varchar(20) NULL,
+    FChecked bit NOT NULL DEFAULT 0,
+    FPosted bit NOT NULL DEFAULT 0,
+    FPreparerID int NOT NULL DEFAULT 0,
+    FCheckerID int NOT NULL DEFAULT (-1),
+    FPosterID int NOT NULL DEFAULT (-1),
+    FCashierID int NOT NULL DEFAULT (-1),
+    FApproveID int NOT NULL DEFAULT (-1),
+    FSerialNum int NOT NULL DEFAULT 0,
+    FTranType int NOT NULL DEFAULT 0
+  )
+END
+
+IF OBJECT_ID('t_GlAdjustPeriod') IS NULL
+BEGIN
+  CREATE TABLE t_GlAdjustPeriod (
+    FNumber int NOT NULL PRIMARY KEY
+  )
+END
+
+IF OBJECT_ID('t_GlAdjustPeriodEntry') IS NULL
+BEGIN
+  CREATE TABLE t_GlAdjustPeriodEntry (
+    FYear int NOT NULL,
+    FPeriod int NOT NULL,
+    FClosePeriod smallint NOT NULL DEFAULT 0,
+    PRIMARY KEY (FYear, FPeriod)
+  )
+END
+
+IF NOT EXISTS (SELECT 1 FROM t_ItemDetail WHERE FDetailID = 0)
+BEGIN
+  SET IDENTITY_INSERT t_ItemDetail ON
+  INSERT INTO t_ItemDetail (FDetailID, FDetailCount) VALUES (0, 0)
+  SET IDENTITY_INSERT t_ItemDetail OFF
 END

@@ -500,8 +500,7 @@ INSERT INTO t_DataTypeInfo (FDataType, FTypeName, FMaxPrecision, FMaxScale, FMin
 -- ---------------------------------------------------------------------------------------------
 -- Balances and adjusting periods (the posting library)
 -- ---------------------------------------------------------------------------------------------
--- This block, from its title line to its end line, also upgrades a ledger made before it
--- (README.md, "Upgrading a ledger"): it only adds objects and rows.
+-- schema/gl-upgrade.sql adds these to a ledger made before them.
 
 -- Accounts no longer in use (1), left out by the ledger's account lists.
 ALTER TABLE t_Account ADD FDelete smallint NOT NULL DEFAULT 0;
@@ -642,8 +641,6 @@ CREATE TABLE t_GlAdjustPeriodEntry (
 SET IDENTITY_INSERT t_ItemDetail ON;
 INSERT INTO t_ItemDetail (FDetailID, FDetailCount) VALUES (0, 0);
 SET IDENTITY_INSERT t_ItemDetail OFF;
-
--- End of balances and adjusting periods
 
 -- =============================================================================================
 -- Seed rows of a new ledger
