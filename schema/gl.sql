@@ -496,7 +496,7 @@ INSERT INTO t_DataTypeInfo (FDataType, FTypeName, FMaxPrecision, FMaxScale, FMin
   (203, 'ntext', NULL, NULL, NULL, 203, 1073741823, 203),
   (204, 'varbinary()', 8000, NULL, NULL, 204, NULL, 204),
   (205, 'image', NULL, NULL, NULL, 205, 2147483647, 205);
-=======
+
 -- ---------------------------------------------------------------------------------------------
 -- Balances and adjusting periods (the posting library)
 -- ---------------------------------------------------------------------------------------------
