@@ -1,7 +1,7 @@
 #include "posting/adjust_periods.h"
 
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "posting/post_context.h"
 
@@ -119,7 +119,7 @@ void PrepareAdjustPeriods(const ado::ConnectionPtr& cn, const KeyedDictionary& p
   const std::pair<const std::string*, const char*> targets[] = {
       {&T1, kRealBalance}, {&T2, kRealQtyBalance}, {&T3, kRealProfitAndLoss}};
   for (const auto& [pTable, sReal] : targets) {
-    if (IsRealTable(*pTable, sReal)) continue;
+    if (IsBlankTable(*pTable) || IsRealTable(*pTable, sReal)) continue;
     sTrim += std::string(kCrLf) + "delete from  " + *pTable + kCrLf + " where FYear >" + sEndYear +
              " or FYear <" + sStartYear + kCrLf + " or (FYear=" + sEndYear + " and FPeriod>" +
              sEndPeriod + " )" + kCrLf + " or (FYear=" + sStartYear + " and FPeriod<" +

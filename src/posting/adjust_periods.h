@@ -27,8 +27,9 @@ namespace opvgl::posting {
 // Parameters: bVirturalPost (default False) says the targets are virtual tables: periods are
 // then not marked, and afterwards rows outside lngStartYear/lngStartPeriod to
 // lngEndYear/lngEndPeriod are deleted from the targets. The trim never touches a real table: a
-// target naming t_Balance, t_QuantityBalance or t_ProfitAndLoss is left out of it, and as its
-// adjusting periods were opened the periods are marked opened as without bVirturalPost.
+// target naming t_Balance, t_QuantityBalance or t_ProfitAndLoss (or nothing) is left out of it,
+// and as a real table's adjusting periods were opened the periods are marked opened as without
+// bVirturalPost. Absent period keys count as 0.
 // A failing batch stops the routine with the database error, leaving the periods opened before
 // it in place; an FClosePeriod of Null raises 94; period keys that are not 32-bit integers raise
 // the conversion error.

@@ -227,6 +227,15 @@ TEST_F(AdjustPeriodsTest, TrimNeverDeletesRowsOfARealTable) {
   EXPECT_EQ(ledger.Text("SELECT FYear, FPeriod FROM #V ORDER BY FYear, FPeriod"), "2003|13");
 }
 
+// A target that names no table is left out of the trim (here no period is left to open).
+TEST_F(AdjustPeriodsTest, TrimLeavesOutTargetsThatNameNoTable) {
+  ledger.Exec("select * into #V from t_balance where 1=0");
+  ledger.InsertRow(
+      "#V", {{"FYear", "2001"}, {"FPeriod", "1"}, {"FAccountID", "9"}, {"FCurrencyID", "1"}});
+  PrepareAdjustPeriods(ledger.cn, *Range(2004, 1, 2004, 12, true), *Tables("#V", "", "  "));
+  EXPECT_EQ(ledger.Text("SELECT COUNT(*) FROM #V"), "0");
+}
+
 TEST_F(AdjustPeriodsTest, RefreshOpensTheRealTablesAndSwallowsErrors) {
   RefreshAdjustPeriods(ledger.cn, *Range(2003, 1, 2003, 1, false));
   EXPECT_EQ(Opened(), "2001|13|0\n2002|13|0\n2002|14|0\n2003|13|1\n2003|14|1\n2004|13|0");
