@@ -27,7 +27,8 @@ enum class ExprKind {
   Param,      // paramIndex: 0-based position in the batch
   Column,     // text: column name; qualifier: the table or alias ("" when none)
   Star,       // qualifier as for Column
-  Variable,   // text: @name; paramIndex: the variable's slot in its batch or procedure
+  Variable,   // text: @name; paramIndex: the variable's slot in its batch or procedure; type:
+              // as declared before this use (Unknown when not)
   SessionValue,  // text: "@@IDENTITY", "@@ROWCOUNT", "@@TRANCOUNT", "@@SPID" (also SCOPE_IDENTITY())
   Unary,      // text: "-", "+", "~", "NOT"; args[0]
   BinaryOp,   // text: operator ("+", "=", "AND", ...); args[0], args[1]
@@ -54,6 +55,7 @@ struct Expr {
   ExprPtr elseExpr;
   std::unique_ptr<Query> query;
   SqlType type;
+  int height = 0;  // levels of the expression tree from here down; 0 until the parser needs it
 };
 
 struct SelectItem {

@@ -37,7 +37,18 @@ int TableInfo::Find(std::string_view name) const {
   return -1;
 }
 
+bool IsPrivateTableName(std::string_view name) {
+  static constexpr std::string_view kPrivate[] = {kIdentityTable, kRowVersionTable, kProceduresTable,
+                                                  kProcedureNamesTable};
+  for (std::string_view own : kPrivate) {
+    if (EqualsIgnoreCase(name, own)) return true;
+  }
+  // SQLite's own tables (sqlite_schema, sqlite_sequence, ...).
+  return name.size() >= 7 && EqualsIgnoreCase(name.substr(0, 7), "sqlite_");
+}
+
 std::shared_ptr<const TableInfo> Catalog::Find(std::string_view physical, bool temp) {
+  if (!temp && IsPrivateTableName(physical)) return nullptr;
   std::string key = (temp ? "t:" : "m:") + ToLowerAscii(physical);
   auto it = tables_.find(key);
   if (it != tables_.end()) return it->second;

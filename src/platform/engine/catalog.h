@@ -44,6 +44,12 @@ struct TableInfo {
 // Metadata tables kept by the engine in every database (and in the temp schema).
 inline constexpr const char* kIdentityTable = "__identity";    // tbl, col, type, seed, incr, cur
 inline constexpr const char* kRowVersionTable = "__rowversion";  // v: last row version given
+inline constexpr const char* kProceduresTable = "__procedures_sql";  // name, definition (CREATE PROCEDURE)
+inline constexpr const char* kProcedureNamesTable = "__procedures";  // temp: registered C++ procedures
+
+// The engine's own tables and SQLite's: not objects of the Transact-SQL catalog, so no
+// statement can read or change them (208) and sysobjects does not list them.
+bool IsPrivateTableName(std::string_view name);
 
 class Catalog {
  public:
@@ -55,7 +61,7 @@ class Catalog {
   // Forgets what it knows when another connection changed the database's schema since.
   void Refresh();
 
-  // The table or view with this physical name, or nullptr when there is none.
+  // The table or view with this physical name, or nullptr when there is none or it is private.
   std::shared_ptr<const TableInfo> Find(std::string_view physical, bool temp);
   void Invalidate();
   // Grows with every Invalidate(); translations remember the version they were made for.

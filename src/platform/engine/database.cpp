@@ -24,8 +24,9 @@ Error HostTransactionEnded() {
                          "or the NULL transaction.");
 }
 
-// Catalog views: sysobjects lists tables ('U'), views ('V') and registered procedures ('P');
-// syscolumns lists the columns of tables and views.
+// Catalog views: sysobjects lists tables ('U'), views ('V') and registered procedures ('P'),
+// never the engine's own tables (IsPrivateTableName); syscolumns lists the columns of tables
+// and views.
 constexpr const char* kCatalogViews = R"SQL(
 CREATE TEMP TABLE IF NOT EXISTS "__procedures" (name TEXT COLLATE NOCASE PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS main."__procedures_sql" (name TEXT COLLATE NOCASE PRIMARY KEY, definition TEXT NOT NULL);
@@ -37,7 +38,8 @@ CREATE TEMP VIEW IF NOT EXISTS sysobjects AS
          CASE type WHEN 'table' THEN 'U' ELSE 'V' END COLLATE NOCASE AS type,
          1 AS uid, 0 AS parent_obj, NULL AS crdate
   FROM main.sqlite_schema
-  WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\_%' ESCAPE '\' AND name NOT LIKE '\_\_%' ESCAPE '\'
+  WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\_%' ESCAPE '\'
+    AND name NOT IN ('__identity', '__rowversion', '__procedures_sql') COLLATE NOCASE
   UNION ALL
   SELECT 2000000000 + rowid, name, 'P', 'P', 1, 0, NULL FROM temp."__procedures"
   UNION ALL

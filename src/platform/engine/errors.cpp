@@ -70,6 +70,11 @@ std::string EncodeFunctionError(int nativeError, std::string_view message) {
   return "#" + std::to_string(nativeError) + "#" + std::string(message);
 }
 
+Error NestedTooDeeply() {
+  return MakeError(191, "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up "
+                        "into smaller queries.");
+}
+
 Error TranslateSqliteError(int sqliteCode, std::string_view message) {
   if (StartsWith(message, "#")) {
     size_t second = message.find('#', 1);
@@ -117,6 +122,10 @@ Error TranslateSqliteError(int sqliteCode, std::string_view message) {
   }
   if (sqliteCode == SQLITE_BUSY || sqliteCode == SQLITE_LOCKED) {
     return MakeError(1222, "Lock request time out period exceeded.");
+  }
+  if (StartsWith(message, "Expression tree is too large") || StartsWith(message, "parser stack overflow") ||
+      StartsWith(message, "too many terms in compound SELECT")) {
+    return NestedTooDeeply();
   }
   if (StartsWith(message, "integer overflow")) {
     return MakeError(8115, "Arithmetic overflow error converting expression to data type int.");

@@ -14,6 +14,8 @@ Error SyntaxError(std::string_view nearText);
 Error InvalidObject(std::string_view name);
 // 207: "Invalid column name '<name>'."
 Error InvalidColumn(std::string_view name);
+// 191: "Some part of your SQL statement is nested too deeply. ..."
+Error NestedTooDeeply();
 // Any other error with its native number; the SQL state is chosen from the number.
 Error MakeError(int nativeError, const std::string& message);
 

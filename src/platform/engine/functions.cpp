@@ -515,6 +515,19 @@ void IntResult(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3_result_value(context, argv[0]);
 }
 
+// The result of bigint arithmetic: SQLite turns an integer result beyond 64 bits into a real,
+// where SQL Server raises 8115.
+void BigIntResult(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT) {
+    double value = sqlite3_value_double(argv[0]);
+    if (value >= 9223372036854775808.0 || value <= -9223372036854775808.0) {
+      RaiseFromFunction(context, 8115, "Arithmetic overflow error converting expression to data type bigint.");
+      return;
+    }
+  }
+  sqlite3_result_value(context, argv[0]);
+}
+
 void DateTime(sqlite3_context* context, int, sqlite3_value** argv) {
   switch (sqlite3_value_type(argv[0])) {
     case SQLITE_NULL:
@@ -764,6 +777,7 @@ void RegisterSqlFunctions(sqlite3* db) {
   sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, CompareNoCase);
   sqlite3_create_function(db, "__to_int", 1, det, nullptr, ToInt, nullptr, nullptr);
   sqlite3_create_function(db, "__int", 1, det, nullptr, IntResult, nullptr, nullptr);
+  sqlite3_create_function(db, "__bigint", 1, det, nullptr, BigIntResult, nullptr, nullptr);
   sqlite3_create_function(db, "__dt", 1, det, nullptr, DateTime, nullptr, nullptr);
   sqlite3_create_function(db, "__getdate", 0, SQLITE_UTF8, nullptr, GetDate, nullptr, nullptr);
   sqlite3_create_function(db, "__to_binary", 2, det, nullptr, ToBinary, nullptr, nullptr);

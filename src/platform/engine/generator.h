@@ -31,6 +31,10 @@
 
 namespace engine {
 
+// Whether the digits of an integer literal (with an optional leading '-') fit an int / a bigint.
+bool IsIntLiteral(std::string_view digits);
+bool IsBigIntLiteral(std::string_view digits);
+
 struct SqlText {
   std::string sql;
   std::vector<int> params;  // batch parameter positions that the SQL binds

@@ -94,10 +94,7 @@ void Generator::GenComparand(const Expr& expr, const Expr* partner, std::string&
 }
 
 bool Generator::IsIntRanked(const Expr& expr) {
-  if (expr.kind == ExprKind::Integer) {
-    long long value = std::strtoll(expr.text.c_str(), nullptr, 10);
-    return value <= 2147483647LL;
-  }
+  if (expr.kind == ExprKind::Integer) return IsIntLiteral(expr.text);
   BaseType base = TypeIn(expr, scope_).base;
   return base == BaseType::Int || base == BaseType::SmallInt || base == BaseType::TinyInt;
 }
@@ -148,6 +145,13 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
       out += "NULL";
       return;
     case ExprKind::Integer:
+      // Digits beyond 64 bits (numeric(p,0)) go as text, so that they stay exact.
+      if (IsBigIntLiteral(e.text)) {
+        out += e.text;
+      } else {
+        AppendStringLiteral(out, e.text);
+      }
+      return;
     case ExprKind::Float:
       out += e.text;
       return;
@@ -239,10 +243,9 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
           out += " || ";
           GenExpr(b, out);
           out += ')';
-        } else if ((a.kind == ExprKind::Integer || TypeIn(a, scope_).IsInteger()) &&
-                   (b.kind == ExprKind::Integer || TypeIn(b, scope_).IsInteger())) {
-          bool checked = IsIntRanked(a) && IsIntRanked(b);
-          out += checked ? "__int(" : "(";
+        } else if (TypeIn(a, scope_).IsInteger() && TypeIn(b, scope_).IsInteger()) {
+          // Beyond the range of the result type (int, else bigint) the sum overflows (8115).
+          out += IsIntRanked(a) && IsIntRanked(b) ? "__int(" : "__bigint(";
           GenExpr(a, out);
           out += " + ";
           GenExpr(b, out);
@@ -294,7 +297,7 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
       if (op == "-" || op == "*" || op == "/" || op == "%") {
         // Integers need no decimal care: SQLite's own - and * serve them. Division keeps the
         // function for its divide-by-zero error unless the divisor is a non-zero literal.
-        auto integral = [&](const Expr& x) { return x.kind == ExprKind::Integer || TypeIn(x, scope_).IsInteger(); };
+        auto integral = [&](const Expr& x) { return TypeIn(x, scope_).IsInteger(); };
         bool plain = (op == "-" || op == "*") ? integral(a) && integral(b)
                                               : integral(a) && b.kind == ExprKind::Integer &&
                                                     std::strtoll(b.text.c_str(), nullptr, 10) != 0;
@@ -307,9 +310,8 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
           return;
         }
         if (op == "-" || op == "*") {
-          // An int result beyond the int range overflows (8115); bigint operands are left to SQLite.
-          bool checked = IsIntRanked(a) && IsIntRanked(b);
-          out += checked ? "__int(" : "(";
+          // A result beyond the range of the result type (int, else bigint) overflows (8115).
+          out += IsIntRanked(a) && IsIntRanked(b) ? "__int(" : "__bigint(";
           GenExpr(a, out);
           out += ' ';
           out += op;

@@ -1,5 +1,6 @@
 #include "platform/engine/generator.h"
 
+#include <charconv>
 #include <cstdlib>
 
 #include "platform/engine/errors.h"
@@ -25,6 +26,20 @@ int Rank(const SqlType& type) {
 
 }  // namespace
 
+namespace {
+
+template <typename Int>
+bool FitsLiteral(std::string_view digits) {
+  Int value = 0;
+  auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return result.ec == std::errc() && result.ptr == digits.data() + digits.size();
+}
+
+}  // namespace
+
+bool IsIntLiteral(std::string_view digits) { return FitsLiteral<int32_t>(digits); }
+bool IsBigIntLiteral(std::string_view digits) { return FitsLiteral<int64_t>(digits); }
+
 SqlType Generator::InferType(const Expr& e) {
   switch (e.kind) {
     case ExprKind::Cast:
@@ -35,9 +50,21 @@ SqlType Generator::InferType(const Expr& e) {
       t.length = std::max<int32_t>(1, static_cast<int32_t>(e.text.size()));
       return t;
     }
+    case ExprKind::Variable:
+      return e.type;
     case ExprKind::Integer: {
+      // A literal in the int range is an int; SQL Server makes a larger one numeric(p,0). One
+      // that fits 64 bits is read as a bigint here, which keeps it exact.
       SqlType t;
-      t.base = e.text.size() > 9 ? BaseType::BigInt : BaseType::Int;
+      if (IsIntLiteral(e.text)) {
+        t.base = BaseType::Int;
+      } else if (IsBigIntLiteral(e.text)) {
+        t.base = BaseType::BigInt;
+      } else {
+        t.base = BaseType::Decimal;
+        t.precision = static_cast<int32_t>(std::min<size_t>(38, e.text.size() - (e.text[0] == '-' ? 1 : 0)));
+        t.scale = 0;
+      }
       return t;
     }
     case ExprKind::Float: {

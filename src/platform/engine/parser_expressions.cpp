@@ -14,8 +14,30 @@ ExprPtr Parser::Make(ExprKind kind, std::string text) {
   return e;
 }
 
+Parser::NestingGuard::NestingGuard(Parser& parser) : parser_(parser) {
+  if (++parser_.nesting_ > kMaxNesting) {
+    --parser_.nesting_;
+    throw NestedTooDeeply();
+  }
+}
+
+int Parser::Height(Expr& e) {
+  if (e.height > 0) return e.height;
+  int below = 0;
+  for (const ExprPtr& arg : e.args) {
+    if (arg) below = std::max(below, Height(*arg));
+  }
+  if (e.elseExpr) below = std::max(below, Height(*e.elseExpr));
+  if (below + 1 > kMaxExpressionHeight) throw NestedTooDeeply();
+  e.height = below + 1;
+  return e.height;
+}
+
 ExprPtr Parser::Binary(std::string op, ExprPtr a, ExprPtr b) {
+  int height = std::max(Height(*a), Height(*b)) + 1;
+  if (height > kMaxExpressionHeight) throw NestedTooDeeply();
   auto e = Make(ExprKind::BinaryOp, std::move(op));
+  e->height = height;
   e->args.push_back(std::move(a));
   e->args.push_back(std::move(b));
   return e;
@@ -36,6 +58,7 @@ ExprPtr Parser::ParseAnd() {
 ExprPtr Parser::ParseNot() {
   if (IsKw("NOT") && !IsKw("EXISTS", 1)) {
     Advance();
+    NestingGuard guard(*this);
     auto e = Make(ExprKind::Unary, "NOT");
     e->args.push_back(ParseNot());
     return e;
@@ -152,6 +175,7 @@ ExprPtr Parser::ParseUnary() {
   if (t.kind == TokenKind::Operator && (t.text == "-" || t.text == "+" || t.text == "~")) {
     std::string op(t.text);
     Advance();
+    NestingGuard guard(*this);
     ExprPtr operand = ParseUnary();
     if (op == "-" && (operand->kind == ExprKind::Integer || operand->kind == ExprKind::Float) &&
         operand->text[0] != '-') {
@@ -193,6 +217,8 @@ ExprPtr Parser::ParsePrimary() {
       if (t.text.starts_with("@@")) return Make(ExprKind::SessionValue, ToUpperAscii(t.text));
       auto e = Make(ExprKind::Variable, std::string(t.text));
       e->paramIndex = VariableSlot(t.text);
+      auto declared = variableTypes_.find(e->paramIndex);
+      if (declared != variableTypes_.end()) e->type = declared->second;
       return e;
     }
     case TokenKind::Operator: {

@@ -20,6 +20,11 @@ namespace engine {
 // an implicit alias.
 bool IsReservedWord(std::string_view word);
 
+// Levels of nested statements, queries, parentheses and unary operators a batch may have.
+inline constexpr int kMaxNesting = 400;
+// Levels of one expression tree: SQLite takes at most 1000, and the translation adds some.
+inline constexpr int kMaxExpressionHeight = 900;
+
 class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text), tokens_(Tokenize(text)) {}
@@ -111,6 +116,23 @@ class Parser {
     return name;
   }
 
+  // Nested statements, queries and expressions each take a level of the C++ stack: beyond
+  // kMaxNesting levels the batch fails with 191 instead of running out of stack.
+  class NestingGuard {
+   public:
+    explicit NestingGuard(Parser& parser);
+    ~NestingGuard() { --parser_.nesting_; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+   private:
+    Parser& parser_;
+  };
+
+  // The height of an expression tree; raises 191 beyond kMaxExpressionHeight, which SQLite
+  // could not take either, so that a long chain of operators fails before it costs anything.
+  int Height(Expr& e);
+
   // ---- statements ----
   StmtPtr ParseStatement();
 
@@ -180,7 +202,10 @@ class Parser {
 
   ExprPtr Binary(std::string op, ExprPtr a, ExprPtr b);
 
-  ExprPtr ParseExpr() { return ParseOr(); }
+  ExprPtr ParseExpr() {
+    NestingGuard guard(*this);
+    return ParseOr();
+  }
 
   ExprPtr ParseOr();
 
@@ -219,8 +244,12 @@ class Parser {
   std::string_view text_;
   std::vector<Token> tokens_;
   size_t pos_ = 0;
+  int nesting_ = 0;
   int parameterCount_ = 0;
   std::unordered_map<std::string, int> variables_;
+  // Declared types by slot, given to the variable's later uses so that arithmetic on them
+  // follows the type (an int variable overflows as an int).
+  std::unordered_map<int, SqlType> variableTypes_;
 };
 
 }  // namespace engine

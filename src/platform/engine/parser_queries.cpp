@@ -9,6 +9,7 @@ namespace engine {
 // ---- queries ----
 // `top`: ORDER BY and OPTION(...) may follow.
 std::unique_ptr<Query> Parser::ParseQuery(bool top) {
+  NestingGuard guard(*this);
   auto query = ParseQueryTerm();
   while (true) {
     std::string op;

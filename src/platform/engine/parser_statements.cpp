@@ -8,6 +8,7 @@ namespace engine {
 
 // ---- statements ----
 StmtPtr Parser::ParseStatement() {
+  NestingGuard guard(*this);
   uint32_t offset = Peek().offset;
   StmtPtr stmt = ParseStatementInner();
   stmt->offset = offset;
@@ -68,6 +69,7 @@ StmtPtr Parser::ParseStatementInner() {
       variable.slot = VariableSlot(Advance().text);
       AcceptKw("AS");
       variable.type = ParseType();
+      variableTypes_[variable.slot] = variable.type;
       if (AcceptOp("=")) variable.value = ParseExpr();
       stmt->variables.push_back(std::move(variable));
     } while (AcceptOp(","));
@@ -290,6 +292,7 @@ StmtPtr Parser::ParseCreateProcedure() {
     param.slot = VariableSlot(name);
     AcceptKw("AS");
     param.type = ParseType();
+    variableTypes_[param.slot] = param.type;
     if (AcceptOp("=")) param.defaultValue = ParseUnary();
     if (AcceptKw("OUTPUT") || AcceptKw("OUT")) param.output = true;
     stmt->params.push_back(std::move(param));

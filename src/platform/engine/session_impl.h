@@ -28,6 +28,9 @@
 
 namespace engine {
 
+// Procedures calling procedures: the 33rd level fails with 217.
+inline constexpr int kMaxProcedureNesting = 32;
+
 // Batch texts whose translations a session keeps; the oldest goes first.
 inline constexpr size_t kMaxCachedBatches = 512;
 
@@ -264,6 +267,7 @@ class SessionImpl final : public Session {
   std::string identityInsert_;          // physical name (lower case) with IDENTITY_INSERT ON
   Variant lastIdentity_ = Variant::Null();  // @@IDENTITY
   int32_t rowCount_ = 0;                // @@ROWCOUNT
+  int nestLevel_ = 0;                   // procedures running, as @@NESTLEVEL
   std::vector<std::string> tempTables_;  // physical names of this session's # tables
   // CREATE PROCEDURE definitions parsed by this session: lower-case name -> (text, program).
   std::unordered_map<std::string, std::pair<std::string, std::shared_ptr<Program>>> procedures_;

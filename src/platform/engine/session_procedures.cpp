@@ -101,6 +101,15 @@ void SessionImpl::RunStoredProcedure(Program& program, std::vector<Param>& param
 }
 
 void SessionImpl::CallProcedure(std::string_view name, std::vector<Param>& params, Result& result) {
+  if (nestLevel_ >= kMaxProcedureNesting) {
+    throw MakeError(217, "Maximum stored procedure, function, trigger, or view nesting level exceeded (limit " +
+                             std::to_string(kMaxProcedureNesting) + ").");
+  }
+  ++nestLevel_;
+  struct Leave {
+    int& level;
+    ~Leave() { --level; }
+  } leave{nestLevel_};
   if (auto program = StoredProcedure(name)) {
     RunStoredProcedure(*program, params, result);
     return;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 #include "platform/automation/error.h"
 #include "platform/engine/parser.h"
 #include "platform/engine/procedures.h"
@@ -20,7 +22,12 @@ Variant SessionImpl::EvaluateValue(Program& program, const Expr& expr, State& st
     return state.params[static_cast<size_t>(expr.paramIndex)].value;
   }
   if (expr.kind == ExprKind::Variable) return state.variables[static_cast<size_t>(expr.paramIndex)];
-  if (expr.kind == ExprKind::Integer) return Variant(static_cast<int32_t>(std::strtol(expr.text.c_str(), nullptr, 10)));
+  if (expr.kind == ExprKind::Integer && IsIntLiteral(expr.text)) {
+    return Variant(static_cast<int32_t>(std::strtol(expr.text.c_str(), nullptr, 10)));
+  }
+  if (expr.kind == ExprKind::Integer && IsBigIntLiteral(expr.text)) {
+    return Variant(static_cast<int64_t>(std::strtoll(expr.text.c_str(), nullptr, 10)));
+  }
   if (expr.kind == ExprKind::String) return Variant(expr.text);
   if (expr.kind == ExprKind::Null) return Variant::Null();
   generator_.SetMarkers(program.batch.parameterCount, program.batch.variableCount);
@@ -42,7 +49,13 @@ Variant SessionImpl::ConvertTo(const Variant& value, const SqlType& type) {
     switch (type.base) {
       case BaseType::Bit: return Variant(value.ToDouble() != 0);
       case BaseType::TinyInt: case BaseType::SmallInt: return Variant(value.ToInteger());
-      case BaseType::Int: return Variant(static_cast<int32_t>(value.ToLongLong()));
+      case BaseType::Int: {
+        int64_t whole = value.ToLongLong();
+        if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max()) {
+          throw MakeError(8115, "Arithmetic overflow error converting expression to data type int.");
+        }
+        return Variant(static_cast<int32_t>(whole));
+      }
       case BaseType::BigInt: return Variant(value.ToLongLong());
       case BaseType::Money: case BaseType::SmallMoney: return Variant(value.ToCurrency());
       case BaseType::Decimal: case BaseType::Float: case BaseType::Real: return Variant(value.ToDouble());
