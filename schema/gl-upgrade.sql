@@ -1,7 +1,8 @@
 -- Brings a GL database made by an earlier `glimport init` up to the tables of schema/gl.sql that
 -- it lacks: the fiscal calendar (t_PeriodDate), the DBMS catalog (t_SupportedProc,
--- t_DataTypeInfo) and the balance and adjusting-period tables of the posting library, each
--- created and seeded only when missing. Safe to run again:
+-- t_DataTypeInfo), the balance and adjusting-period tables of the posting library and the
+-- reference catalogs of the object-in-use check, each created and seeded only when missing.
+-- Safe to run again:
 --   glimport sql --server DIR --database NAME schema/gl-upgrade.sql
 -- The import itself does not read these tables, so an older ledger imports without them; the
 -- posting library and the data source's catalog need them.
@@ -218,4 +219,93 @@ BEGIN
   SET IDENTITY_INSERT t_ItemDetail ON
   INSERT INTO t_ItemDetail (FDetailID, FDetailCount) VALUES (0, 0)
   SET IDENTITY_INSERT t_ItemDetail OFF
+END
+-- The reference catalogs of the object-in-use check (t_ItemPropDesc, t_BASE_ObjectInUsed, the
+-- bill field tables) and the objects it checks (t_SubMessage, t_StockPlace).
+
+IF OBJECT_ID('t_ItemPropDesc') IS NULL
+BEGIN
+  CREATE TABLE t_ItemPropDesc (
+    FItemClassID int NOT NULL,
+    FSQLColumnName varchar(80) NOT NULL,
+    FSrcTable varchar(80) NULL,
+    FSearch int NOT NULL DEFAULT 0,
+    FName varchar(80) NULL
+  )
+  INSERT INTO t_ItemPropDesc (FItemClassID, FSQLColumnName, FSrcTable, FSearch, FName) VALUES
+    (8, 'FAccountID', 't_Account', 0, 'Account'),
+    (3, 'FDepartmentID', 't_Item', 2, 'Department'),
+    (2, 'FManager', 't_Item', 3, 'Manager'),
+    (48, 'FUnitID', 't_MeasureUnit', 0, 'Unit')
+END
+
+IF OBJECT_ID('t_BASE_ObjectInUsed') IS NULL
+BEGIN
+  CREATE TABLE t_BASE_ObjectInUsed (
+    FObjectType int NOT NULL,
+    FItemClassID int NULL,
+    FTable varchar(80) NOT NULL,
+    FColumn varchar(80) NOT NULL,
+    FDescription varchar(255) NOT NULL,
+    FDescription_ENG varchar(255) NULL,
+    FDescription_CHT varchar(255) NULL
+  )
+  INSERT INTO t_BASE_ObjectInUsed (FObjectType, FItemClassID, FTable, FColumn, FDescription, FDescription_ENG, FDescription_CHT) VALUES
+    (0, 0, 't_VoucherEntry', 'FAccountID', '凭证分录', 'Voucher entries', '憑證分錄'),
+    (0, 0, 't_VoucherEntry', 'FAccountID2', '凭证分录对方科目', 'Voucher entries (second account)', '憑證分錄對方科目'),
+    (0, 0, 't_Account', 'FParentID', '下级科目', 'Sub-accounts', '下級科目'),
+    (1, 0, 't_Account', 'FCurrencyID', '会计科目', 'Accounts', '會計科目'),
+    (1, 0, 't_VoucherEntry', 'FCurrencyID', '凭证分录', 'Voucher entries', '憑證分錄'),
+    (3, -1, 't_ItemDetailV', 'FItemID', '核算项目组合', 'Item combinations', '核算項目組合'),
+    (5, 0, 't_Voucher', 'FGroupID', '凭证', 'Vouchers', '憑證'),
+    (7, 0, 't_Account', 'FMeasureUnitID', '会计科目', 'Accounts', '會計科目'),
+    (7, 0, 't_VoucherEntry', 'FMeasureUnitID', '凭证分录', 'Voucher entries', '憑證分錄'),
+    (10, 0, 't_VoucherEntry', 'FSettleTypeID', '凭证分录', 'Voucher entries', '憑證分錄')
+END
+
+IF OBJECT_ID('icClassTableInfo') IS NULL
+BEGIN
+  CREATE TABLE icClassTableInfo (
+    FClassTypeID int NOT NULL,
+    FBillTypeID int NOT NULL DEFAULT 1,
+    FTableName varchar(80) NOT NULL,
+    FFieldName varchar(80) NOT NULL,
+    FLookupClassID int NOT NULL DEFAULT 0,
+    FSourceType int NOT NULL DEFAULT 1,
+    FCtlType int NOT NULL DEFAULT 1,
+    FKeyWord varchar(80) NOT NULL DEFAULT ''
+  )
+END
+
+IF OBJECT_ID('icClassType') IS NULL
+BEGIN
+  CREATE TABLE icClassType (
+    FID int NOT NULL PRIMARY KEY,
+    FName varchar(80) NOT NULL,
+    FName_CHS varchar(80) NULL,
+    FName_ENG varchar(80) NULL,
+    FName_CHT varchar(80) NULL,
+    FTableName varchar(80) NULL,
+    FPrimaryKey varchar(80) NULL,
+    FClassTypeKey varchar(80) NULL
+  )
+END
+
+IF OBJECT_ID('t_SubMessage') IS NULL
+BEGIN
+  CREATE TABLE t_SubMessage (
+    FInterID int NOT NULL PRIMARY KEY,
+    FTypeID int NOT NULL DEFAULT 0,
+    FID varchar(80) NULL,
+    FName varchar(80) NULL
+  )
+END
+
+IF OBJECT_ID('t_StockPlace') IS NULL
+BEGIN
+  CREATE TABLE t_StockPlace (
+    FSPID int NOT NULL PRIMARY KEY,
+    FNumber varchar(80) NULL,
+    FName varchar(80) NULL
+  )
 END

@@ -790,3 +790,85 @@ BEGIN
   SELECT @FInterID = FMaxNum FROM t_ICMaxNum WHERE FTableName = @TableName
 END
 GO
+
+-- =============================================================================================
+-- Object-in-use check, voucher journal and unposted voucher sums: where objects are referenced,
+-- the tables the journal query reads and the view of unposted movements. Databases made by an
+-- earlier `glimport init` get the same from schema/gl-upgrade.sql.
+-- =============================================================================================
+
+-- Properties of item classes that refer to an object table (FSrcTable) or, for items, to the
+-- items of class FSearch: the column FSQLColumnName of the class table (t_ItemClass.FSQLTableName).
+CREATE TABLE t_ItemPropDesc (
+  FItemClassID int NOT NULL,
+  FSQLColumnName varchar(80) NOT NULL,
+  FSrcTable varchar(80) NULL,
+  FSearch int NOT NULL DEFAULT 0,
+  FName varchar(80) NULL
+);
+
+-- Registered references: the column FColumn of table FTable holds ids of objects of type
+-- FObjectType (of item class FItemClassID, -1 for every class); FDescription says where.
+CREATE TABLE t_BASE_ObjectInUsed (
+  FObjectType int NOT NULL,
+  FItemClassID int NULL,
+  FTable varchar(80) NOT NULL,
+  FColumn varchar(80) NOT NULL,
+  FDescription varchar(255) NOT NULL,
+  FDescription_ENG varchar(255) NULL,
+  FDescription_CHT varchar(255) NULL
+);
+
+-- Bill fields of the industrial bill module: field FFieldName of table FTableName looks up item
+-- class FLookupClassID; the bill's class type (icClassType) names its header table.
+CREATE TABLE icClassTableInfo (
+  FClassTypeID int NOT NULL,
+  FBillTypeID int NOT NULL DEFAULT 1,
+  FTableName varchar(80) NOT NULL,
+  FFieldName varchar(80) NOT NULL,
+  FLookupClassID int NOT NULL DEFAULT 0,
+  FSourceType int NOT NULL DEFAULT 1,
+  FCtlType int NOT NULL DEFAULT 1,
+  FKeyWord varchar(80) NOT NULL DEFAULT ''
+);
+CREATE TABLE icClassType (
+  FID int NOT NULL PRIMARY KEY,
+  FName varchar(80) NOT NULL,
+  FName_CHS varchar(80) NULL,
+  FName_ENG varchar(80) NULL,
+  FName_CHT varchar(80) NULL,
+  FTableName varchar(80) NULL,
+  FPrimaryKey varchar(80) NULL,
+  FClassTypeKey varchar(80) NULL
+);
+
+-- Sub messages (FTypeID their kind) and stock places, objects of the reference check.
+CREATE TABLE t_SubMessage (
+  FInterID int NOT NULL PRIMARY KEY,
+  FTypeID int NOT NULL DEFAULT 0,
+  FID varchar(80) NULL,
+  FName varchar(80) NULL
+);
+CREATE TABLE t_StockPlace (
+  FSPID int NOT NULL PRIMARY KEY,
+  FNumber varchar(80) NULL,
+  FName varchar(80) NULL
+);
+
+INSERT INTO t_ItemPropDesc (FItemClassID, FSQLColumnName, FSrcTable, FSearch, FName) VALUES
+  (8, 'FAccountID', 't_Account', 0, 'Account'),
+  (3, 'FDepartmentID', 't_Item', 2, 'Department'),
+  (2, 'FManager', 't_Item', 3, 'Manager'),
+  (48, 'FUnitID', 't_MeasureUnit', 0, 'Unit');
+
+INSERT INTO t_BASE_ObjectInUsed (FObjectType, FItemClassID, FTable, FColumn, FDescription, FDescription_ENG, FDescription_CHT) VALUES
+  (0, 0, 't_VoucherEntry', 'FAccountID', '凭证分录', 'Voucher entries', '憑證分錄'),
+  (0, 0, 't_VoucherEntry', 'FAccountID2', '凭证分录对方科目', 'Voucher entries (second account)', '憑證分錄對方科目'),
+  (0, 0, 't_Account', 'FParentID', '下级科目', 'Sub-accounts', '下級科目'),
+  (1, 0, 't_Account', 'FCurrencyID', '会计科目', 'Accounts', '會計科目'),
+  (1, 0, 't_VoucherEntry', 'FCurrencyID', '凭证分录', 'Voucher entries', '憑證分錄'),
+  (3, -1, 't_ItemDetailV', 'FItemID', '核算项目组合', 'Item combinations', '核算項目組合'),
+  (5, 0, 't_Voucher', 'FGroupID', '凭证', 'Vouchers', '憑證'),
+  (7, 0, 't_Account', 'FMeasureUnitID', '会计科目', 'Accounts', '會計科目'),
+  (7, 0, 't_VoucherEntry', 'FMeasureUnitID', '凭证分录', 'Voucher entries', '憑證分錄'),
+  (10, 0, 't_VoucherEntry', 'FSettleTypeID', '凭证分录', 'Voucher entries', '憑證分錄');

@@ -17,7 +17,9 @@ std::string UpgradeScript() {
 
 std::string Contents(const testsupport::GlDatabase& db) {
   std::string text;
-  for (const char* table : {"t_PeriodDate", "t_SupportedProc", "t_DataTypeInfo"}) {
+  for (const char* table : {"t_PeriodDate", "t_SupportedProc", "t_DataTypeInfo", "t_ItemPropDesc",
+                            "t_BASE_ObjectInUsed", "icClassTableInfo", "icClassType",
+                            "t_SubMessage", "t_StockPlace"}) {
     text += table;
     text += ":" + db.Scalar(std::string("SELECT COUNT(*) FROM ") + table).ToString() + " ";
   }
@@ -27,7 +29,9 @@ std::string Contents(const testsupport::GlDatabase& db) {
 TEST(SchemaUpgradeTest, AddsTheMissingTablesWithTheirSeedRowsAndRunsAgainHarmlessly) {
   testsupport::GlDatabase fresh;
   testsupport::GlDatabase older;
-  older.Exec("DROP TABLE t_PeriodDate DROP TABLE t_SupportedProc DROP TABLE t_DataTypeInfo");
+  older.Exec("DROP TABLE t_PeriodDate DROP TABLE t_SupportedProc DROP TABLE t_DataTypeInfo "
+             "DROP TABLE t_ItemPropDesc DROP TABLE t_BASE_ObjectInUsed DROP TABLE icClassTableInfo "
+             "DROP TABLE icClassType DROP TABLE t_SubMessage DROP TABLE t_StockPlace");
   older.Exec("INSERT INTO t_Currency (FCurrencyID, FNumber, FName, FOperator, FExchangeRate) "
              "VALUES (2, 'USD', 'Dollar', '*', 7)");
   older.Exec(UpgradeScript());
