@@ -5,18 +5,11 @@
 
 #include "context/message_loader.h"
 #include "platform/automation/error.h"
+#include "platform/automation/text.h"
 #include "platform/automation/variant.h"
 
 namespace opvgl {
 namespace {
-
-// Trims spaces (only spaces) at both ends.
-std::string TrimBlanks(const std::string& sText) {
-  size_t first = sText.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  size_t last = sText.find_last_not_of(' ');
-  return sText.substr(first, last - first + 1);
-}
 
 // Cuts sText at the first cSeparator: sHead receives what stood before it, sText what stood
 // behind it. Without a separator the whole text is the head and the rest becomes empty.
@@ -52,10 +45,10 @@ bool CParse::ParseString(const std::string& sToParse) {
   for (;;) {
     std::string sKey;
     CutAt(sRest, '=', sKey);
-    sKey = TrimBlanks(sKey);
+    sKey = automation::Trim(sKey);
 
     std::string sValue;
-    sRest = TrimBlanks(sRest);
+    sRest = automation::Trim(sRest);
     if (sRest.empty() || sRest.front() != '{') {
       CutAt(sRest, ';', sValue);
     } else {
@@ -64,7 +57,7 @@ bool CParse::ParseString(const std::string& sToParse) {
       std::string sDropped;
       CutAt(sRest, ';', sDropped);
     }
-    sValue = TrimBlanks(sValue);
+    sValue = automation::Trim(sValue);
 
     if (sKey.empty()) return true;
     if (properties_.count(sKey) != 0) {

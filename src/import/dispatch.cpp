@@ -1,25 +1,12 @@
 // The late-bound surface of ImportData (_ImportData): members by name and by dispatch id.
-#include <cctype>
-
 #include "import/import_data.h"
 #include "platform/automation/error.h"
+#include "platform/automation/text.h"
 
 namespace opvgl {
 namespace {
 
 using automation::Variant;
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-  size_t n = std::char_traits<char>::length(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // Checks the argument count: iRequired to iMax arguments (trailing Missing ones count as
 // omitted for optional positions).
@@ -34,9 +21,9 @@ void CheckArgs(const std::vector<Variant>& args, size_t iRequired, size_t iMax) 
 }  // namespace
 
 int32_t ImportData::GetIdOfName(const std::string& name) const {
-  if (EqualsNoCase(name, "HasConnect")) return kDispIdHasConnect;
-  if (EqualsNoCase(name, "SetConnect")) return kDispIdSetConnect;
-  if (EqualsNoCase(name, "Import")) return kDispIdImport;
+  if (automation::EqualsNoCase(name, "HasConnect")) return kDispIdHasConnect;
+  if (automation::EqualsNoCase(name, "SetConnect")) return kDispIdSetConnect;
+  if (automation::EqualsNoCase(name, "Import")) return kDispIdImport;
   return -1;
 }
 

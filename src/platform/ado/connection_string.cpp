@@ -1,16 +1,9 @@
 #include "platform/ado/connection_string.h"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/automation/text.h"
 
 namespace ado {
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 std::string Trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t\r\n");
@@ -39,7 +32,7 @@ ConnectionString ConnectionString::Parse(const std::string& sText) {
       i = semi + 1;
       continue;
     }
-    std::string key = Lower(Trim(sText.substr(i, eq - i)));
+    std::string key = automation::ToLowerAscii(Trim(sText.substr(i, eq - i)));
     i = eq + 1;
     while (i < n && (sText[i] == ' ' || sText[i] == '\t')) ++i;
     std::string value;
@@ -73,7 +66,7 @@ ConnectionString ConnectionString::Parse(const std::string& sText) {
 }
 
 std::optional<std::string> ConnectionString::Get(const std::string& sKey) const {
-  auto it = values_.find(Lower(sKey));
+  auto it = values_.find(automation::ToLowerAscii(sKey));
   if (it == values_.end()) return std::nullopt;
   return it->second;
 }
@@ -86,7 +79,7 @@ std::string ConnectionString::GetAny(std::initializer_list<const char*> lKeys) c
 }
 
 bool IsEngineProvider(const std::string& sProvider) {
-  std::string p = Lower(Trim(sProvider));
+  std::string p = automation::ToLowerAscii(Trim(sProvider));
   return p.empty() || p == "sqloledb" || p == "sqloledb.1" || StartsWith(p, "sqlncli") ||
          StartsWith(p, "msoledbsql");
 }
