@@ -28,7 +28,6 @@
 #include "cli/component.h"
 #include "cli/databases.h"
 #include "cli/options.h"
-#include "family/security/security_info.h"
 #include "common/data_types.h"
 #include "interfaces/ado.h"
 #include "platform/complus/host.h"
@@ -219,7 +218,7 @@ int Run(const std::vector<std::string>& args) {
   RunCommand("set-connect", connectArgs);
   // Built once the ledger exists: it carries the caller's user id from t_User.
   const std::string sDsn = BuildDsn(ParseOptions(glArgs, DsnOptionSpecs()));
-  const std::string sGLConnect = family::ConnectStringOfDsn(sDsn);
+  const std::string sGLConnect = LedgerConnectString(sDsn);
 
   Step("2. import every data type in dependency order");
   ImportRound(sDsn);

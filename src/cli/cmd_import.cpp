@@ -13,7 +13,6 @@
 #include "cli/commands.h"
 #include "cli/component.h"
 #include "cli/options.h"
-#include "family/security/security_info.h"
 #include "common/data_types.h"
 #include "interfaces/ado.h"
 #include "platform/complus/host.h"
@@ -112,7 +111,7 @@ int Run(const std::vector<std::string>& args) {
   if (options.Positional().size() != 1) throw UsageError("give one data type, or all");
   const std::vector<int32_t> codes = SelectDataTypes(options.Positional()[0]);
   const std::string sDsn = BuildDsn(options);
-  const std::string sConnect = family::ConnectStringOfDsn(sDsn);
+  const std::string sConnect = LedgerConnectString(sDsn);
 
   Progress progress(isatty(fileno(stderr)) != 0);
   opvgl::RunObserver* pPrevious = opvgl::SetRunObserver(&progress);

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/component.h"
 #include "cli/options.h"
-#include "family/security/security_info.h"
 #include "common/data_types.h"
 #include "interfaces/ado.h"
 
@@ -65,7 +65,7 @@ std::string Field(const std::string& sText, const std::string& sKey) {
 int Run(const std::vector<std::string>& args) {
   ParsedOptions options = ParseOptions(args, DsnOptionSpecs());
   if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
-  const std::string sConnect = family::ConnectStringOfDsn(BuildDsn(options));
+  const std::string sConnect = LedgerConnectString(BuildDsn(options));
   ado::ConnectionPtr pConnection = ado::Connection::Create();
   pConnection->CursorLocation = ado::adUseClient;
   pConnection->Open(sConnect);

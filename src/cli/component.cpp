@@ -1,14 +1,21 @@
 // Creation of the import component for a command (see component.h).
 #include "cli/component.h"
 
+#include "context/parse.h"
 #include "family/security/security_info.h"
 #include "platform/automation/registry.h"
 
 namespace glimport {
 
 std::shared_ptr<opvgl::ImportData> CreateImportData(const std::string& sDsn) {
-  family::SetSecurityLedger(family::ConnectStringOfDsn(sDsn));
+  family::SetSecurityLedger(LedgerConnectString(sDsn));
   return automation::CreateObject<opvgl::ImportData>(opvgl::kImportDataProgId);
+}
+
+std::string LedgerConnectString(const std::string& sDsn) {
+  opvgl::CParse parse;
+  parse.ParseString(sDsn);
+  return parse.GetProperty("ConnectString");
 }
 
 }  // namespace glimport

@@ -14,4 +14,8 @@ namespace glimport {
 // ledger of sDsn (the stand-in's ledger setting, family/security/security_info.h).
 std::shared_ptr<opvgl::ImportData> CreateImportData(const std::string& sDsn);
 
+// The ledger's connection string: the "ConnectString" entry of the property string sDsn, read
+// with CParse ("" when absent). Raises 457 when sDsn names a key twice.
+std::string LedgerConnectString(const std::string& sDsn);
+
 }  // namespace glimport
