@@ -7,6 +7,7 @@
 
 #include "ado_fixture.h"
 #include "platform/complus/transaction.h"
+#include "../support/test_helpers.h"
 
 namespace {
 
@@ -183,15 +184,9 @@ TEST_F(TransactionTest, TwoProcessesWritingOneCatalogWaitForEachOther) {
   cn->Close();
 
   // The file itself is sound.
-  sqlite3* db = nullptr;
-  std::string path = engine::CatalogPath(engine::Target{server_.string(), "gl"});
-  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* check = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
-  sqlite3_finalize(check);
-  sqlite3_close(db);
+  EXPECT_EQ(testsupport::IntegrityCheck(
+                engine::CatalogPath(engine::Target{server_.string(), "gl"})),
+            "ok");
 }
 
 }  // namespace

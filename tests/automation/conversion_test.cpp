@@ -7,21 +7,14 @@
 
 #include "platform/automation/error.h"
 #include "platform/automation/variant.h"
+#include "../support/test_helpers.h"
 
 namespace automation {
 namespace {
 
-// Runs f and returns the number of the automation error it raised, or 0.
-template <typename F>
-int32_t ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using testsupport::ErrorOf;
 
+// Runs f and returns the number of the automation error it raised, or 0.
 struct LongCase {
   Variant input;
   int32_t expected;

@@ -3,9 +3,12 @@
 
 #include "platform/automation/registry.h"
 #include "platform/automation/variant.h"
+#include "../support/test_helpers.h"
 
 namespace automation {
 namespace {
+
+using testsupport::ErrorOf;
 
 struct Greeter : Object {
   virtual std::string Greet() const { return "real"; }
@@ -14,15 +17,6 @@ struct FakeGreeter : Greeter {
   std::string Greet() const override { return "fake"; }
 };
 struct Other : Object {};
-
-int32_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.Number();
-  }
-  return 0;
-}
 
 TEST(Registry, CreatesByProgIdWithoutRegardToCase) {
   ScopedRegistration registration("Test.Greeter", [] { return std::make_shared<Greeter>(); });

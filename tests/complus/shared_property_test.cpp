@@ -7,9 +7,12 @@
 
 #include "interfaces/complus.h"
 #include "platform/automation/registry.h"
+#include "../support/test_helpers.h"
 
 namespace complus {
 namespace {
+
+using testsupport::ErrorOf;
 
 SharedPropertyGroupPtr OpenGroup(const std::string& sName, bool& bExists) {
   auto manager = automation::CreateObject<SharedPropertyGroupManager>(
@@ -17,15 +20,6 @@ SharedPropertyGroupPtr OpenGroup(const std::string& sName, bool& bExists) {
   int32_t isolation = LockSetGet;
   int32_t release = Process;
   return manager->CreatePropertyGroup(sName, isolation, release, bExists);
-}
-
-int32_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const automation::Error& e) {
-    return e.Number();
-  }
-  return 0;
 }
 
 TEST(SharedPropertyManager, GroupsAreSharedByEveryManager) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "engine_test_util.h"
+#include "../support/test_helpers.h"
 
 namespace engine::testing {
 namespace {
@@ -111,14 +112,7 @@ TEST_F(TransactionTest, TwoProcessesWritingOneCatalogWaitForEachOther) {
   session_ = NewSession();
   EXPECT_EQ(Rows("SELECT count(*), count(DISTINCT FID) FROM t_Log"), "400|400");
   // The file itself is sound.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(CatalogPath(target_).c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* check = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
-  sqlite3_finalize(check);
-  sqlite3_close(db);
+  EXPECT_EQ(testsupport::IntegrityCheck(CatalogPath(target_)), "ok");
 }
 
 // A value read inside a transaction may already be known elsewhere when the process dies: the

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "../support/gl_database.h"
+#include "../support/test_helpers.h"
 #include "family/period_date/period_date.h"
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
@@ -180,13 +181,6 @@ TEST_F(PeriodByDateTest, ComponentErrorsPassThroughAndLeaveTheOutputs) {
   }
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 TEST(TraceTest, AppendsToTheFileOfTheSettingAndNothingWithoutIt) {
   testsupport::TempDir dir;
   std::string path = dir.Path() + "/trace.txt";
@@ -200,7 +194,7 @@ TEST(TraceTest, AppendsToTheFileOfTheSettingAndNothingWithoutIt) {
   TraceToFile("first");
   TraceToFile("second");
   unsetenv("GLIMPORT_TRACE_FILE");
-  std::string content = ReadFile(path);
+  std::string content = testsupport::ReadFile(path);
   size_t first = content.find("\r\nfirst\r\n\r\n");
   size_t second = content.find("\r\nsecond\r\n\r\n");
   ASSERT_NE(first, std::string::npos) << content;

@@ -11,20 +11,14 @@
 #include "services/utility/item_list.h"
 #include "services/utility/keyed_dictionary.h"
 #include "services/utility/text_builder.h"
+#include "../support/test_helpers.h"
 
 namespace opvgl {
 namespace {
 
-using automation::Variant;
+using testsupport::ErrorOf;
 
-int32_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const automation::Error& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using automation::Variant;
 
 TEST(KeyedDictionary, KeysIgnoreCaseAndKeepInsertionOrder) {
   KeyedDictionary d;
