@@ -15,6 +15,10 @@ fi
 warn_errors=OFF
 [ -n "${CI:-}" ] && warn_errors=ON
 
+# The compiler cache keys on paths relative to the checkout, so a fresh clone at any path (CI)
+# reuses what an earlier build compiled.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGLIMPORT_WARNINGS_AS_ERRORS=$warn_errors -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "${extra[@]}" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"

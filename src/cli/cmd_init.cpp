@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/databases.h"
 #include "cli/options.h"
+#include "cli/setup.h"
 #include "interfaces/ado.h"
 #include "platform/automation/variant.h"
 
@@ -76,7 +77,7 @@ int Run(const std::vector<std::string>& args) {
   if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
   const std::string sServer = options.Require("server");
   const std::string sDatabase = options.Require("database");
-  std::string sSchemaPath = options.GetOr("schema", GLIMPORT_SOURCE_DIR "/schema/gl.sql");
+  std::string sSchemaPath = options.GetOr("schema", DataDirectory() + "/schema/gl.sql");
   std::ifstream in(sSchemaPath, std::ios::binary);
   if (!in) throw UsageError("cannot read " + sSchemaPath);
   std::ostringstream script;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/databases.h"
+#include "cli/setup.h"
 #include "interfaces/ado.h"
 #include "platform/automation/error.h"
 
@@ -130,7 +131,7 @@ void RunSqlScript(const std::string& sConnectString, const std::string& sScript)
 }
 
 std::string CreateSourceSchema(const std::string& sServer, const std::string& sDatabase) {
-  std::ifstream schema(GLIMPORT_SOURCE_DIR "/schema/source.sql", std::ios::binary);
+  std::ifstream schema(DataDirectory() + "/schema/source.sql", std::ios::binary);
   if (!schema) throw std::runtime_error("cannot read schema/source.sql");
   std::ostringstream script;
   script << schema.rdbuf();

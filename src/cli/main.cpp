@@ -2,6 +2,7 @@
 //
 //   glimport <command> [options]     run a command (see `glimport --help`)
 //   glimport <command> --help        the command's options
+//   glimport --version               the version
 //
 // Exit status: 0 on success, 1 when the command failed with an error (printed as number in
 // hexadecimal, source and description), 2 for a wrong command line.
@@ -36,6 +37,10 @@ bool WantsHelp(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--version") {
+    std::printf("glimport %s\n", GLIMPORT_VERSION);
+    return 0;
+  }
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintOverview(args.empty() ? stderr : stdout);
     return args.empty() ? 2 : 0;

@@ -2,6 +2,7 @@
 #include "cli/setup.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 #include "family/exporter/data_export.h"
@@ -17,7 +18,7 @@ namespace glimport {
 void SetUpProcess() {
   static std::once_flag once;
   std::call_once(once, [] {
-    family::SetResourceDirectory(GLIMPORT_SOURCE_DIR "/resources");
+    family::SetResourceDirectory(DataDirectory() + "/resources");
     family::RegisterResourceLoader();
     family::RegisterSecurityInfo();
     family::RegisterDataExport();
@@ -26,6 +27,20 @@ void SetUpProcess() {
     family::RegisterSystemProfileComponent();
     opvgl::RegisterImportData();
   });
+}
+
+std::string DataDirectory() {
+  static const std::string sDirectory = [] {
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+      const std::filesystem::path installed =
+          program.parent_path().parent_path() / GLIMPORT_INSTALL_DATADIR;
+      if (std::filesystem::is_directory(installed / "schema", ec)) return installed.string();
+    }
+    return std::string(GLIMPORT_SOURCE_DIR);
+  }();
+  return sDirectory;
 }
 
 void PrintError(const automation::Error& e) {

@@ -1,12 +1,18 @@
 // Process set-up shared by the commands: component registration and error output.
 #pragma once
 
+#include <string>
+
 #include "platform/automation/error.h"
 
 namespace glimport {
 
 // Registers the component and the family's stand-ins with the ProgID registry. Idempotent.
 void SetUpProcess();
+
+// The folder that holds schema/ and resources/: <prefix>/share/opvglimport of an installed
+// glimport (found from the program's own path), else the source tree it was built from.
+std::string DataDirectory();
 
 // Prints an error to stderr as
 //   glimport: error 0x80044010 (-2147205104)

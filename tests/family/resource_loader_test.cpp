@@ -13,7 +13,7 @@
 namespace family {
 namespace {
 
-const std::string kResources = std::string(GLIMPORT_SOURCE_DIR) + "/resources";
+const std::string kResources = testsupport::SourcePath("resources");
 
 std::string Load(ResourceLoader& loader, std::string text) { return loader.LoadString(text); }
 
@@ -95,7 +95,7 @@ TEST(ResourceLoaderTest, EnglishFileHoldsEveryChineseMessageOfTheSources) {
   loader.SetLanguageID("ENG");
   std::set<std::string> messages;
   for (const auto& entry :
-       std::filesystem::recursive_directory_iterator(std::string(GLIMPORT_SOURCE_DIR) + "/src")) {
+       std::filesystem::recursive_directory_iterator(testsupport::SourcePath("src"))) {
     if (!entry.is_regular_file()) continue;
     std::string path = entry.path().generic_string();
     if (path.find("/src/family/") != std::string::npos ||

@@ -34,7 +34,7 @@ class NonAdministrator : public family::SecurityInfoStandIn {
 class ConnectTest : public ::testing::Test {
  protected:
   ConnectTest() {
-    family::SetResourceDirectory(std::string(GLIMPORT_SOURCE_DIR) + "/resources");
+    family::SetResourceDirectory(testsupport::SourcePath("resources"));
     family::RegisterResourceLoader();
     family::RegisterSecurityInfo();
     family::SetSecurityLedger(db_.ConnectString());

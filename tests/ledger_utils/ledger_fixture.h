@@ -17,7 +17,7 @@ namespace opvgl::testing {
 class LedgerTest : public ::testing::Test {
  protected:
   LedgerTest() {
-    family::SetResourceDirectory(GLIMPORT_SOURCE_DIR "/resources");
+    family::SetResourceDirectory(testsupport::SourcePath("resources"));
     family::RegisterResourceLoader();
     UseDsn(gl_.Dsn());
   }

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "../support/source_tree.h"
 #include "corpus_format.h"
 #include "interfaces/ado.h"
 #include "platform/ado/value_conversion.h"
@@ -26,7 +27,7 @@ using automation::VarType;
 // The corpus files: tests/sql, or the directory named by GLIMPORT_CORPUS_DIR (to try out cases).
 fs::path CorpusDir() {
   const char* dir = std::getenv("GLIMPORT_CORPUS_DIR");
-  return dir != nullptr && *dir != '\0' ? fs::path(dir) : fs::path(GLIMPORT_TEST_DIR) / "sql";
+  return dir != nullptr && *dir != '\0' ? fs::path(dir) : fs::path(testsupport::TestPath("sql"));
 }
 
 const fs::path kCorpusDir = CorpusDir();

@@ -15,6 +15,7 @@
 #include "interfaces/ado.h"
 #include "platform/automation/variant.h"
 #include "platform/engine/engine.h"
+#include "source_tree.h"
 
 namespace testsupport {
 
@@ -59,7 +60,7 @@ class GlDatabase {
  public:
   explicit GlDatabase(const std::string& catalog = "gl") : catalog_(catalog) {
     CreateEmptyDatabase(dir_.Path(), catalog_);
-    std::ifstream in(std::string(GLIMPORT_SOURCE_DIR) + "/schema/gl.sql", std::ios::binary);
+    std::ifstream in(SourcePath("schema/gl.sql"), std::ios::binary);
     std::stringstream script;
     script << in.rdbuf();
     ado::ConnectionPtr connection = Open();

@@ -15,19 +15,13 @@
 #include "platform/automation/registry.h"
 #include "platform/complus/host.h"
 #include "platform/engine/engine.h"
+#include "source_tree.h"
+#include "test_helpers.h"
 
 namespace testsupport {
 namespace {
 
 using automation::Variant;
-
-std::string ReadFile(const std::string& sPath) {
-  std::ifstream in(sPath, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + sPath);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string EngineString(const std::string& sServer, const std::string& sCatalog) {
   return "Provider=SQLOLEDB.1;Data Source=" + sServer + ";Initial Catalog=" + sCatalog;
@@ -81,7 +75,7 @@ ImportFixture::ImportFixture() {
   if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   server_ = buffer.data();
 
-  family::SetResourceDirectory(GLIMPORT_SOURCE_DIR "/resources");
+  family::SetResourceDirectory(SourcePath("resources"));
   family::RegisterResourceLoader();
   family::RegisterSecurityInfo();
   family::RegisterDataExport();
@@ -91,7 +85,7 @@ ImportFixture::ImportFixture() {
        {std::pair<std::string, std::string>{"gl", "gl.sql"}, {"psi", "source.sql"}}) {
     engine::CreateCatalog({server_, sCatalog});
     ado::ConnectionPtr pConnection = Open(EngineString(server_, sCatalog));
-    ado::ExecuteScript(pConnection, ReadFile(std::string(GLIMPORT_SOURCE_DIR "/schema/") + sSchema));
+    ado::ExecuteScript(pConnection, ReadFile(SourcePath("schema/" + sSchema)));
     pConnection->Close();
   }
 
