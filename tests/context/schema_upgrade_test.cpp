@@ -9,7 +9,7 @@
 namespace {
 
 std::string UpgradeScript() {
-  std::ifstream in(std::string(GLIMPORT_SOURCE_DIR) + "/schema/gl-upgrade.sql", std::ios::binary);
+  std::ifstream in(testsupport::SourcePath("schema/gl-upgrade.sql"), std::ios::binary);
   std::stringstream script;
   script << in.rdbuf();
   return script.str();
