@@ -11,7 +11,7 @@
 namespace {
 
 std::string UpgradeScript() {
-  std::ifstream in(std::string(GLIMPORT_SOURCE_DIR) + "/schema/gl-upgrade.sql", std::ios::binary);
+  std::ifstream in(testsupport::SourcePath("schema/gl-upgrade.sql"), std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
