@@ -15,7 +15,9 @@
 //   4. changes a few source rows (renames a material, raises the lines of a sales invoice,
 //      edits a voucher the ledger already holds, adds a new voucher) and imports once more:
 //      the renamed material, the replaced invoice and the new voucher arrive, and the edited
-//      voucher is not imported twice.
+//      voucher is not imported twice;
+//   5. prints the trial balance of the imported vouchers, which the import leaves unposted,
+//      computed as if they were posted (`glimport ledger balances --include-unposted`).
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -43,7 +45,8 @@ const char* const kHelp =
     "source database \"psi\" with generated data, configures the import source, imports every\n"
     "data type in dependency order and prints a summary (rows per GL table, watermarks, time\n"
     "taken); then imports again (nothing new arrives), changes a few source rows and imports\n"
-    "once more (the changes arrive). DIR must not hold a gl or psi database yet.\n\n"
+    "once more (the changes arrive), and prints the trial balance of the imported vouchers\n"
+    "as if they were posted. DIR must not hold a gl or psi database yet.\n\n"
     "options:\n"
     "  --dir DIR    the folder of both databases (created when missing)\n"
     "  --scale N    1 to 1000 (default 1): size of the generated source data\n";
@@ -268,6 +271,22 @@ int Run(const std::vector<std::string>& args) {
          "the new voucher arrived, and the edited one was not imported twice");
   Expect(changed.Read(53) == 1 && changed.Read(101) == 2 * lFirstVoucherEntries,
          "only the changed rows were read again (one material; the edited and the new voucher)");
+
+  Step("5. the trial balance of the imported vouchers, counted as if they were posted");
+  {
+    ado::ConnectionPtr gl = Open(sGLConnect);
+    const std::string sFrom = Scalar(gl, "SELECT CAST(MIN(FYear) AS varchar(4)) + '/' + "
+                                         "CAST(MIN(FPeriod) AS varchar(2)) FROM t_Voucher "
+                                         "WHERE FYear = (SELECT MIN(FYear) FROM t_Voucher)");
+    const std::string sTo = Scalar(gl, "SELECT CAST(MAX(FYear) AS varchar(4)) + '/' + "
+                                       "CAST(MAX(FPeriod) AS varchar(2)) FROM t_Voucher "
+                                       "WHERE FYear = (SELECT MAX(FYear) FROM t_Voucher)");
+    gl->Close();
+    std::vector<std::string> balanceArgs = {"balances"};
+    balanceArgs.insert(balanceArgs.end(), glArgs.begin(), glArgs.end());
+    balanceArgs.insert(balanceArgs.end(), {"--from", sFrom, "--to", sTo, "--include-unposted"});
+    RunCommand("ledger", balanceArgs);
+  }
 
   std::printf("\ndemo finished in %.1f s; databases in %s (try: glimport status --server %s "
               "--database gl)\n",

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <mutex>
 
+#include "family/data_access/data_access.h"
 #include "family/exporter/data_export.h"
 #include "family/logserver/log_server.h"
+#include "family/period_date/period_date.h"
 #include "family/resloader/resource_loader.h"
 #include "family/security/security_info.h"
 #include "family/sysprofile/system_profile.h"
@@ -23,6 +25,8 @@ void SetUpProcess() {
     family::RegisterSecurityInfo();
     family::RegisterDataExport();
     family::RegisterVoucherService();
+    family::RegisterDataAccess();
+    family::RegisterPeriodDate();
     family::RegisterLogServer();
     family::RegisterSystemProfileComponent();
     opvgl::RegisterImportData();

@@ -51,7 +51,8 @@ TEST_F(DemoTest, RunsToTheEndAndShowsTheSecondAndThirdImports) {
         "ok: no invoice or contract read again", "ok: the material's new name arrived",
         "ok: the sales invoice was replaced with its raised lines",
         "ok: the new voucher arrived, and the edited one was not imported twice",
-        "ok: only the changed rows were read again", "demo finished"}) {
+        "ok: only the changed rows were read again", "the trial balance of the imported vouchers",
+        "total of detail accounts", "demo finished"}) {
     EXPECT_NE(r.out.find(sLine), std::string::npos) << "missing: " << sLine << "\n" << r.out;
   }
 }
