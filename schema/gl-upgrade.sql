@@ -309,3 +309,98 @@ BEGIN
     FName varchar(80) NULL
   )
 END
+
+-- What the voucher journal reads, and the view of unposted voucher sums.
+
+IF NOT EXISTS (SELECT 1 FROM syscolumns WHERE id = OBJECT_ID('t_Voucher') AND name = 'FBrNo')
+  ALTER TABLE t_Voucher ADD FBrNo varchar(10) NOT NULL DEFAULT '0', FHandler varchar(50) NULL,
+  FOwnerGroupID int NOT NULL DEFAULT 0, FObjectName varchar(100) NULL, FParameter varchar(100) NULL,
+  FFrameWorkID int NOT NULL DEFAULT 0, FFootNote varchar(255) NULL, UUID varchar(36) NULL,
+  FMODIFYTIME datetime NULL
+
+IF NOT EXISTS (SELECT 1 FROM syscolumns WHERE id = OBJECT_ID('t_VoucherAdjust') AND name = 'FBrNo')
+  ALTER TABLE t_VoucherAdjust ADD FBrNo varchar(10) NOT NULL DEFAULT '0', FHandler varchar(50) NULL,
+  FOwnerGroupID int NOT NULL DEFAULT 0, FObjectName varchar(100) NULL, FParameter varchar(100) NULL,
+  FFrameWorkID int NOT NULL DEFAULT 0, FFootNote varchar(255) NULL, UUID varchar(36) NULL,
+  FMODIFYTIME datetime NULL
+
+IF NOT EXISTS (SELECT 1 FROM syscolumns WHERE id = OBJECT_ID('t_VoucherBlankout') AND name = 'FBrNo')
+  ALTER TABLE t_VoucherBlankout ADD FBrNo varchar(10) NOT NULL DEFAULT '0', FHandler varchar(50) NULL,
+  FOwnerGroupID int NOT NULL DEFAULT 0, FObjectName varchar(100) NULL, FParameter varchar(100) NULL,
+  FFrameWorkID int NOT NULL DEFAULT 0, FFootNote varchar(255) NULL, UUID varchar(36) NULL,
+  FMODIFYTIME datetime NULL
+
+IF NOT EXISTS (SELECT 1 FROM syscolumns WHERE id = OBJECT_ID('t_VoucherEntry') AND name = 'FCashFlowItem')
+  ALTER TABLE t_VoucherEntry ADD FCashFlowItem int NOT NULL DEFAULT 0, FReSourceID int NOT NULL DEFAULT 0,
+  FTaskID int NOT NULL DEFAULT 0
+
+IF NOT EXISTS (SELECT 1 FROM syscolumns WHERE id = OBJECT_ID('t_Account') AND name = 'FIsCashFlow')
+  ALTER TABLE t_Account ADD FIsCashFlow smallint NOT NULL DEFAULT 0,
+  FIsCash smallint NOT NULL DEFAULT 0, FIsBank smallint NOT NULL DEFAULT 0, FContact smallint NOT NULL DEFAULT 0
+
+IF NOT EXISTS (SELECT 1 FROM syscolumns WHERE id = OBJECT_ID('t_Settle') AND name = 'FNumber')
+  ALTER TABLE t_Settle ADD FNumber varchar(80) NULL, FName varchar(80) NULL
+
+IF OBJECT_ID('t_VoucherTplType') IS NULL
+BEGIN
+  CREATE TABLE t_VoucherTplType (
+    FTplTypeID int NOT NULL PRIMARY KEY,
+    FTplTypeName varchar(80) NOT NULL,
+    FTplTypeName_ENG varchar(80) NULL,
+    FTplTypeName_CHT varchar(80) NULL,
+    FModuleName varchar(80) NOT NULL DEFAULT '',
+    FModuleName_ENG varchar(80) NULL,
+    FModuleName_CHT varchar(80) NULL
+  )
+END
+
+IF OBJECT_ID('t_Gr_FrameWork') IS NULL
+BEGIN
+  CREATE TABLE t_Gr_FrameWork (
+    FFrameWorkID int NOT NULL PRIMARY KEY,
+    FNumber varchar(80) NOT NULL,
+    FName varchar(80) NOT NULL
+  )
+END
+
+IF OBJECT_ID('t_Gr_FrameWorkItem') IS NULL
+BEGIN
+  CREATE TABLE t_Gr_FrameWorkItem (
+    FFrameWorkID int NOT NULL,
+    FItemID int NOT NULL,
+    FItemType int NOT NULL DEFAULT 0
+  )
+END
+
+IF OBJECT_ID('v_SumUpostVoucher') IS NOT NULL
+  DROP VIEW v_SumUpostVoucher
+GO
+
+-- Debit and credit sums of the unposted vouchers (ordinary and adjusting) per year, period,
+-- account and currency, repeated for every account above the entry's account; balance-shaped.
+CREATE VIEW v_SumUpostVoucher AS
+SELECT mt.FYear, mt.FPeriod, a.FAccountID, a.FNumber FAccountNumber, a.FName FAccountName,
+       a.FGroupID FAccountGroup, a.FLevel FAccountLevel, a.FDetail FAccountDetail, a.FDC,
+       mt.FCurrencyID, mt.FCurrencyNumber, mt.FCurrencyName,
+       mt.FBeginBalanceFor, mt.FDebitFor, mt.FCreditFor, mt.FYtdDebitFor, mt.FYtdCreditFor,
+       mt.FDebitFor - mt.FCreditFor FEndBalanceFor,
+       mt.FBeginBalance, mt.FDebit, mt.FCredit, mt.FYtdDebit, mt.FYtdCredit,
+       mt.FDebit - mt.FCredit FEndBalance
+  FROM (SELECT v.FYear, v.FPeriod, a.FAccountID, a.FNumber FAccountNumber,
+               c.FCurrencyID, c.FNumber FCurrencyNumber, c.FName FCurrencyName,
+               0 FBeginBalanceFor,
+               SUM(e.FAmountFor * e.FDC) FDebitFor, SUM(e.FAmountFor * (1 - e.FDC)) FCreditFor,
+               SUM(e.FAmountFor * e.FDC) FYtdDebitFor, SUM(e.FAmountFor * (1 - e.FDC)) FYtdCreditFor,
+               0 FEndBalanceFor, 0 FBeginBalance,
+               SUM(e.FAmount * e.FDC) FDebit, SUM(e.FAmount * (1 - e.FDC)) FCredit,
+               SUM(e.FAmount * e.FDC) FYtdDebit, SUM(e.FAmount * (1 - e.FDC)) FYtdCredit,
+               0 FEndBalance
+          FROM (SELECT FVoucherID, FYear, FPeriod, FPosted FROM t_Voucher
+                UNION ALL
+                SELECT FVoucherID, FYear, FPeriod, FPosted FROM t_VoucherAdjust) v,
+               t_VoucherEntry e, t_Account a, t_Currency c
+         WHERE v.FVoucherID = e.FVoucherID AND e.FAccountID = a.FAccountID
+           AND e.FCurrencyID = c.FCurrencyID AND v.FPosted = 0
+         GROUP BY v.FYear, v.FPeriod, a.FAccountID, a.FNumber, c.FCurrencyID, c.FNumber, c.FName) mt,
+       t_Account a
+ WHERE mt.FAccountNumber LIKE a.FNumber + '.%' OR mt.FAccountNumber = a.FNumber

@@ -872,3 +872,78 @@ INSERT INTO t_BASE_ObjectInUsed (FObjectType, FItemClassID, FTable, FColumn, FDe
   (7, 0, 't_Account', 'FMeasureUnitID', '会计科目', 'Accounts', '會計科目'),
   (7, 0, 't_VoucherEntry', 'FMeasureUnitID', '凭证分录', 'Voucher entries', '憑證分錄'),
   (10, 0, 't_VoucherEntry', 'FSettleTypeID', '凭证分录', 'Voucher entries', '憑證分錄');
+
+-- What the voucher journal reads beside the vouchers: the columns of the voucher tables' common
+-- column block (the three voucher tables keep one layout), the entries' cash flow, resource and
+-- task, the accounts' cash flow, cash, bank and contact marks, settlement names,
+-- voucher template types and the frameworks of accounts and items.
+ALTER TABLE t_Voucher ADD FBrNo varchar(10) NOT NULL DEFAULT '0', FHandler varchar(50) NULL,
+  FOwnerGroupID int NOT NULL DEFAULT 0, FObjectName varchar(100) NULL, FParameter varchar(100) NULL,
+  FFrameWorkID int NOT NULL DEFAULT 0, FFootNote varchar(255) NULL, UUID varchar(36) NULL,
+  FMODIFYTIME datetime NULL;
+ALTER TABLE t_VoucherAdjust ADD FBrNo varchar(10) NOT NULL DEFAULT '0', FHandler varchar(50) NULL,
+  FOwnerGroupID int NOT NULL DEFAULT 0, FObjectName varchar(100) NULL, FParameter varchar(100) NULL,
+  FFrameWorkID int NOT NULL DEFAULT 0, FFootNote varchar(255) NULL, UUID varchar(36) NULL,
+  FMODIFYTIME datetime NULL;
+ALTER TABLE t_VoucherBlankout ADD FBrNo varchar(10) NOT NULL DEFAULT '0', FHandler varchar(50) NULL,
+  FOwnerGroupID int NOT NULL DEFAULT 0, FObjectName varchar(100) NULL, FParameter varchar(100) NULL,
+  FFrameWorkID int NOT NULL DEFAULT 0, FFootNote varchar(255) NULL, UUID varchar(36) NULL,
+  FMODIFYTIME datetime NULL;
+ALTER TABLE t_VoucherEntry ADD FCashFlowItem int NOT NULL DEFAULT 0, FReSourceID int NOT NULL DEFAULT 0,
+  FTaskID int NOT NULL DEFAULT 0;
+ALTER TABLE t_Account ADD FIsCashFlow smallint NOT NULL DEFAULT 0,
+  FIsCash smallint NOT NULL DEFAULT 0, FIsBank smallint NOT NULL DEFAULT 0, FContact smallint NOT NULL DEFAULT 0;
+ALTER TABLE t_Settle ADD FNumber varchar(80) NULL, FName varchar(80) NULL;
+
+-- Voucher template types (t_Voucher.FTranType) with their module, names per language.
+CREATE TABLE t_VoucherTplType (
+  FTplTypeID int NOT NULL PRIMARY KEY,
+  FTplTypeName varchar(80) NOT NULL,
+  FTplTypeName_ENG varchar(80) NULL,
+  FTplTypeName_CHT varchar(80) NULL,
+  FModuleName varchar(80) NOT NULL DEFAULT '',
+  FModuleName_ENG varchar(80) NULL,
+  FModuleName_CHT varchar(80) NULL
+);
+
+-- Reporting frameworks and their accounts (FItemType 0) and items (FItemType 1).
+CREATE TABLE t_Gr_FrameWork (
+  FFrameWorkID int NOT NULL PRIMARY KEY,
+  FNumber varchar(80) NOT NULL,
+  FName varchar(80) NOT NULL
+);
+CREATE TABLE t_Gr_FrameWorkItem (
+  FFrameWorkID int NOT NULL,
+  FItemID int NOT NULL,
+  FItemType int NOT NULL DEFAULT 0
+);
+GO
+
+-- Debit and credit sums of the unposted vouchers (ordinary and adjusting) per year, period,
+-- account and currency, repeated for every account above the entry's account; balance-shaped.
+CREATE VIEW v_SumUpostVoucher AS
+SELECT mt.FYear, mt.FPeriod, a.FAccountID, a.FNumber FAccountNumber, a.FName FAccountName,
+       a.FGroupID FAccountGroup, a.FLevel FAccountLevel, a.FDetail FAccountDetail, a.FDC,
+       mt.FCurrencyID, mt.FCurrencyNumber, mt.FCurrencyName,
+       mt.FBeginBalanceFor, mt.FDebitFor, mt.FCreditFor, mt.FYtdDebitFor, mt.FYtdCreditFor,
+       mt.FDebitFor - mt.FCreditFor FEndBalanceFor,
+       mt.FBeginBalance, mt.FDebit, mt.FCredit, mt.FYtdDebit, mt.FYtdCredit,
+       mt.FDebit - mt.FCredit FEndBalance
+  FROM (SELECT v.FYear, v.FPeriod, a.FAccountID, a.FNumber FAccountNumber,
+               c.FCurrencyID, c.FNumber FCurrencyNumber, c.FName FCurrencyName,
+               0 FBeginBalanceFor,
+               SUM(e.FAmountFor * e.FDC) FDebitFor, SUM(e.FAmountFor * (1 - e.FDC)) FCreditFor,
+               SUM(e.FAmountFor * e.FDC) FYtdDebitFor, SUM(e.FAmountFor * (1 - e.FDC)) FYtdCreditFor,
+               0 FEndBalanceFor, 0 FBeginBalance,
+               SUM(e.FAmount * e.FDC) FDebit, SUM(e.FAmount * (1 - e.FDC)) FCredit,
+               SUM(e.FAmount * e.FDC) FYtdDebit, SUM(e.FAmount * (1 - e.FDC)) FYtdCredit,
+               0 FEndBalance
+          FROM (SELECT FVoucherID, FYear, FPeriod, FPosted FROM t_Voucher
+                UNION ALL
+                SELECT FVoucherID, FYear, FPeriod, FPosted FROM t_VoucherAdjust) v,
+               t_VoucherEntry e, t_Account a, t_Currency c
+         WHERE v.FVoucherID = e.FVoucherID AND e.FAccountID = a.FAccountID
+           AND e.FCurrencyID = c.FCurrencyID AND v.FPosted = 0
+         GROUP BY v.FYear, v.FPeriod, a.FAccountID, a.FNumber, c.FCurrencyID, c.FNumber, c.FName) mt,
+       t_Account a
+ WHERE mt.FAccountNumber LIKE a.FNumber + '.%' OR mt.FAccountNumber = a.FNumber

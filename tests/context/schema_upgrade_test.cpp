@@ -19,7 +19,8 @@ std::string Contents(const testsupport::GlDatabase& db) {
   std::string text;
   for (const char* table : {"t_PeriodDate", "t_SupportedProc", "t_DataTypeInfo", "t_ItemPropDesc",
                             "t_BASE_ObjectInUsed", "icClassTableInfo", "icClassType",
-                            "t_SubMessage", "t_StockPlace"}) {
+                            "t_SubMessage", "t_StockPlace", "t_VoucherTplType",
+                            "t_Gr_FrameWork", "t_Gr_FrameWorkItem", "v_SumUpostVoucher"}) {
     text += table;
     text += ":" + db.Scalar(std::string("SELECT COUNT(*) FROM ") + table).ToString() + " ";
   }
@@ -31,14 +32,15 @@ TEST(SchemaUpgradeTest, AddsTheMissingTablesWithTheirSeedRowsAndRunsAgainHarmles
   testsupport::GlDatabase older;
   older.Exec("DROP TABLE t_PeriodDate DROP TABLE t_SupportedProc DROP TABLE t_DataTypeInfo "
              "DROP TABLE t_ItemPropDesc DROP TABLE t_BASE_ObjectInUsed DROP TABLE icClassTableInfo "
-             "DROP TABLE icClassType DROP TABLE t_SubMessage DROP TABLE t_StockPlace");
+             "DROP TABLE icClassType DROP TABLE t_SubMessage DROP TABLE t_StockPlace DROP VIEW v_SumUpostVoucher "
+             "DROP TABLE t_VoucherTplType DROP TABLE t_Gr_FrameWork DROP TABLE t_Gr_FrameWorkItem");
   older.Exec("INSERT INTO t_Currency (FCurrencyID, FNumber, FName, FOperator, FExchangeRate) "
              "VALUES (2, 'USD', 'Dollar', '*', 7)");
-  older.Exec(UpgradeScript());
+  ado::ExecuteScript(older.Open(), UpgradeScript());
   EXPECT_EQ(Contents(older), Contents(fresh));
   EXPECT_EQ(older.Scalar("SELECT FTypeName FROM t_DataTypeInfo WHERE FDataType = 14").ToString(),
             "decimal()");
-  older.Exec(UpgradeScript());
+  ado::ExecuteScript(older.Open(), UpgradeScript());
   EXPECT_EQ(Contents(older), Contents(fresh));
   EXPECT_EQ(older.Scalar("SELECT COUNT(*) FROM t_Currency").ToLong(), 2);
 }
