@@ -33,15 +33,17 @@ TEST(PostingSchemaUpgradeTest, AnOlderLedgerGetsTheBalanceTablesAndKeepsItsRows)
   testsupport::GlDatabase fresh;
   testsupport::GlDatabase older;
   older.Exec(
-      "DROP TABLE t_Balance DROP TABLE t_QuantityBalance DROP TABLE t_ProfitAndLoss "
+      "DROP VIEW v_SumUpostVoucher DROP TABLE t_Balance DROP TABLE t_QuantityBalance DROP TABLE t_ProfitAndLoss "
       "DROP TABLE t_VoucherAdjust DROP TABLE t_VoucherBlankout DROP TABLE t_GlAdjustPeriod "
       "DROP TABLE t_GlAdjustPeriodEntry ALTER TABLE t_Account DROP COLUMN FDelete "
+      "ALTER TABLE t_Account DROP COLUMN FIsCashFlow ALTER TABLE t_Account DROP COLUMN FIsCash "
+      "ALTER TABLE t_Account DROP COLUMN FIsBank ALTER TABLE t_Account DROP COLUMN FContact "
       "DELETE FROM t_ItemDetail WHERE FDetailID = 0");
   older.Exec("INSERT INTO t_Account (FAccountID, FNumber, FName) VALUES (1, '1001', 'cash')");
   ASSERT_NE(Columns(older), Columns(fresh));
 
   for (int run = 0; run < 2; ++run) {
-    older.Exec(UpgradeScript());
+    ado::ExecuteScript(older.Open(), UpgradeScript());
     EXPECT_EQ(Columns(older), Columns(fresh)) << "run " << run;
     EXPECT_EQ(older.Scalar("SELECT FDelete FROM t_Account").ToLong(), 0);
     EXPECT_EQ(older.Scalar("SELECT COUNT(*) FROM t_ItemDetail WHERE FDetailID = 0 AND FDetailCount = 0")
