@@ -141,5 +141,34 @@ TEST_F(ReportSourcesTest, RestrictedUserSeesWhatAPlainQueryOverTheVisibleRowsCom
   EXPECT_EQ(Text("SELECT COUNT(*) FROM " + N + " WHERE FAccountID IN (4, 6) OR FCurrencyID = 2"), "0");
 }
 
+TEST_F(ReportSourcesTest, EntrySourceKeepsTheVisibleEntries) {
+  Exec("INSERT INTO t_Voucher (FDate, FYear, FPeriod, FGroupID, FNumber) VALUES ('2003-01-05', 2003, 1, 1, 1) "
+       "INSERT INTO t_Voucher (FDate, FYear, FPeriod, FGroupID, FNumber) VALUES ('2003-01-06', 2003, 1, 1, 2) "
+       "INSERT INTO t_VoucherEntry (FVoucherID, FEntryID, FAccountID, FCurrencyID, FDC, FAmount) VALUES (1, 1, 3, 1, 1, 5) "
+       "INSERT INTO t_VoucherEntry (FVoucherID, FEntryID, FAccountID, FCurrencyID, FDC, FAmount) VALUES (1, 2, 6, 1, 0, 5) "
+       "INSERT INTO t_VoucherEntry (FVoucherID, FEntryID, FAccountID, FCurrencyID, FDC, FAmount) VALUES (2, 1, 3, 2, 1, 8) "
+       "INSERT INTO t_VoucherEntry (FVoucherID, FEntryID, FAccountID, FCurrencyID, FDC, FAmount) VALUES (2, 2, 4, 1, 0, 8)");
+  // Rights not in force: the real table, whatever else is asked.
+  EXPECT_EQ(GetVoucherEntrySource(cn, db.Dsn(), 20, "#Entries", "", false, nullptr, -1, nullptr, true, true, nullptr),
+            "t_VoucherEntry");
+  Exec("INSERT INTO Access_t_Account (FUserID, FItemID) VALUES (20, 3) "
+       "INSERT INTO Access_t_Currency (FUserID, FItemID, FDataAccessView) VALUES (20, 1, '0002') "
+       "INSERT INTO Access_t_Currency (FUserID, FItemID, FDataAccessView) VALUES (20, 2, '0000')");
+  const std::string visible =
+      GetVoucherEntrySource(cn, db.Dsn(), 20, "#Entries", "", false, nullptr, -1, nullptr, false, false, nullptr);
+  EXPECT_EQ(Text("SELECT FVoucherID, FEntryID FROM " + visible + " ORDER BY 1, 2"), "1|1");
+  // Distinct: every entry of a voucher that has a visible entry; the condition is on the voucher.
+  const std::string whole = GetVoucherEntrySource(cn, db.Dsn(), 20, "#Whole", "b.FNumber = 1", false, nullptr, -1,
+                                                  nullptr, true, false, nullptr);
+  EXPECT_EQ(Text("SELECT FVoucherID, FEntryID FROM " + whole + " ORDER BY 1, 2"), "1|1\n1|2");
+}
+
+TEST(VoucherUnionSQL, ReadsBothVoucherTablesUnderTheCondition) {
+  const std::string sql = GetVoucherUnionSQL("FYear = 2003");
+  EXPECT_NE(sql.find("From t_Voucher  Where FYear = 2003"), std::string::npos) << sql;
+  EXPECT_NE(sql.find("From t_VoucherAdjust Where FYear = 2003) "), std::string::npos) << sql;
+  EXPECT_EQ(GetVoucherUnionSQL("").find("Where"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace opvgl::posting
