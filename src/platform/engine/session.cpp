@@ -10,6 +10,66 @@
 
 namespace engine {
 
+class SessionImpl::RecordIdentitiesOnReturn {
+ public:
+  explicit RecordIdentitiesOnReturn(DatabaseImpl& database) : database_(database) {}
+  ~RecordIdentitiesOnReturn() noexcept(false) {
+    if (std::uncaught_exceptions() > exceptions_) {
+      try {
+        database_.RecordIdentities();
+      } catch (...) {
+      }
+      return;
+    }
+    database_.RecordIdentities();
+  }
+
+ private:
+  DatabaseImpl& database_;
+  int exceptions_ = std::uncaught_exceptions();
+};
+
+SessionImpl::SessionImpl(std::shared_ptr<DatabaseImpl> database)
+    : database_(std::move(database)), db_(database_->Handle()),
+      sessionId_(database_->NewSessionId()), generator_(database_->GetCatalog(), sessionId_) {}
+
+SessionImpl::~SessionImpl() {
+  cache_.clear();
+  lru_.clear();
+  for (const std::string& physical : tempTables_) {
+    std::string sql = "DROP TABLE IF EXISTS temp.";
+    AppendQuoted(sql, physical);
+    sql += "; DELETE FROM temp.\"__identity\" WHERE tbl = ";
+    AppendStringLiteral(sql, physical);
+    sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+  if (!tempTables_.empty()) database_->GetCatalog().Invalidate();
+}
+
+Result SessionImpl::Execute(std::string_view batch, std::vector<Param>& params) {
+  database_->GetCatalog().Refresh();
+  std::shared_ptr<Program> program = Lookup(batch);
+  Result result;
+  std::vector<Variant> variables(static_cast<size_t>(program->batch.variableCount), Variant::Null());
+  std::vector<SqlType> types(variables.size());
+  State state{params, result, variables, types, program->batch.parameterCount};
+  RecordIdentitiesOnReturn record(*database_);
+  for (const StmtPtr& stmt : program->batch.statements) {
+    Run(*program, *stmt, state);
+    if (state.returned) break;
+  }
+  if (state.error) throw *state.error;
+  return result;
+}
+
+Result SessionImpl::ExecuteProcedure(std::string_view name, std::vector<Param>& params) {
+  database_->GetCatalog().Refresh();
+  Result result;
+  RecordIdentitiesOnReturn record(*database_);
+  CallProcedure(name, params, result);
+  return result;
+}
+
 // Errors after which SQL Server goes on with the next statement of the batch.
 bool SessionImpl::EndsOnlyTheStatement(int native) {
   switch (native) {
