@@ -1,8 +1,8 @@
 -- Brings a GL database made by an earlier `glimport init` up to the tables of schema/gl.sql that
 -- it lacks: the fiscal calendar (t_PeriodDate), the DBMS catalog (t_SupportedProc,
 -- t_DataTypeInfo), the balance and adjusting-period tables of the posting library and the
--- reference catalogs of the object-in-use check, each created and seeded only when missing.
--- Safe to run again:
+-- reference catalogs of the object-in-use check, each created and seeded only when missing;
+-- t_SupportedProc then lists the procedures the ledger has. Safe to run again:
 --   glimport sql --server DIR --database NAME schema/gl-upgrade.sql
 -- The import itself does not read these tables, so an older ledger imports without them; the
 -- posting library and the data source's catalog need them.
@@ -30,6 +30,7 @@ BEGIN
   CREATE TABLE t_SupportedProc (
     FProcName varchar(128) NOT NULL PRIMARY KEY
   )
+  INSERT INTO t_SupportedProc (FProcName) SELECT name FROM sysobjects WHERE xtype = 'P'
 END
 
 IF OBJECT_ID('t_DataTypeInfo') IS NULL

@@ -442,11 +442,15 @@ CREATE TABLE t_PeriodDate (
   PRIMARY KEY (FYear, FPeriod)
 );
 
--- Stored procedures of this database that the ledger's modules may call, by name; a script
--- that creates a procedure adds its row.
+-- Stored procedures of this database that the ledger's modules may call, by name; a procedure
+-- added to this script adds its row here.
 CREATE TABLE t_SupportedProc (
   FProcName varchar(128) NOT NULL PRIMARY KEY
 );
+
+-- The procedures that this script creates at its end.
+INSERT INTO t_SupportedProc (FProcName) VALUES
+  ('GetICMaxNum'), ('sp_ObjectIsReferenced'), ('sp_PeriodFromDate');
 
 -- How a logical data type (FDataType, an ADO type code) maps onto the DBMS: FTypeName with
 -- "()" where the size goes, the largest precision (size) and scale and the smallest scale

@@ -59,7 +59,8 @@ TEST_F(CatalogTest, GetTypeNameBuildsTheNameAndSetsTheOutputs) {
       "INSERT INTO t_DataTypeInfo VALUES (900, 'float', 53, NULL, NULL, 5, 8, 5) "
       "INSERT INTO t_DataTypeInfo VALUES (901, 'numeric() identity', 38, 38, 0, 131, 19, 3) "
       "INSERT INTO t_DataTypeInfo VALUES (902, 'char( for bit data', 254, NULL, NULL, 129, NULL, "
-      "128) INSERT INTO t_DataTypeInfo VALUES (903, 'decimal()', 38, 10, 2, 131, 19, 131)");
+      "128) INSERT INTO t_DataTypeInfo VALUES (903, 'decimal()', 38, 10, 2, 131, 19, 131) "
+      "INSERT INTO t_DataTypeInfo VALUES (904, 'sql_variant', NULL, NULL, NULL, 12, NULL, 12)");
   auto ds = DataSource();
   const int32_t u = -99;  // outputs left unchanged
   for (const TypeCase& c : {
@@ -71,6 +72,7 @@ TEST_F(CatalogTest, GetTypeNameBuildsTheNameAndSetsTheOutputs) {
            TypeCase{"scale_above_row_maximum", 903, 20, 12, "decimal(20,10)", 20, 10, 131, 19, 131},
            TypeCase{"type_without_precision", 135, 10, 3, "datetime", 0, 0, 135, 16, 135},
            TypeCase{"size_is_precision", 200, 50, 0, "varchar(50)", 50, 0, 200, 50, 200},
+           TypeCase{"size_is_the_cleared_precision", 904, 30, 1, "sql_variant", 0, 0, 12, 0, 12},
            TypeCase{"no_parentheses_appended", 900, 24, 0, "float(24)", 24, 0, 5, 8, 5},
            TypeCase{"rest_behind_parenthesis", 901, 10, 0, "numeric(10,0) identity", 10, 0, 131, 19,
                     3},
@@ -215,15 +217,30 @@ TEST(CapabilityValueTest, LikeEscapeClauseOnlyForExactlyY) {
 }
 
 TEST_F(CatalogTest, ProcSupportedAnswersFromTSupportedProc) {
-  db_.Exec("INSERT INTO t_SupportedProc (FProcName) VALUES ('sp_PeriodFromDate')");
+  db_.Exec("INSERT INTO t_SupportedProc (FProcName) VALUES ('p_Mine')");
   std::string version = FreshVersion();
   auto ds = DataSource(version);
-  EXPECT_TRUE(ds->ProcSupported("sp_PeriodFromDate"));
-  EXPECT_FALSE(ds->ProcSupported("GetICMaxNum"));
+  EXPECT_TRUE(ds->ProcSupported("p_Mine"));
+  EXPECT_TRUE(ds->ProcSupported("P_MINE"));
+  EXPECT_FALSE(ds->ProcSupported("p_Other"));
   // Loaded once per process: a later row is not seen by the same catalog, a new version loads.
-  db_.Exec("INSERT INTO t_SupportedProc (FProcName) VALUES ('GetICMaxNum')");
-  EXPECT_FALSE(DataSource(version)->ProcSupported("GetICMaxNum"));
-  EXPECT_TRUE(DataSource()->ProcSupported("GetICMaxNum"));
+  db_.Exec("INSERT INTO t_SupportedProc (FProcName) VALUES ('p_Other')");
+  EXPECT_FALSE(DataSource(version)->ProcSupported("p_Other"));
+  EXPECT_TRUE(DataSource()->ProcSupported("p_Other"));
+}
+
+TEST_F(CatalogTest, ANewLedgerListsExactlyItsProcedures) {
+  auto ds = DataSource();
+  ado::RecordsetPtr procedures =
+      db_.Open()->Execute("SELECT name FROM sysobjects WHERE xtype = 'P'");
+  int count = 0;
+  for (; !procedures->Eof(); procedures->MoveNext(), ++count) {
+    EXPECT_TRUE(ds->ProcSupported(procedures->Value(0).ToString()))
+        << procedures->Value(0).ToString();
+  }
+  EXPECT_GE(count, 3);
+  EXPECT_EQ(db_.Scalar("SELECT COUNT(*) FROM t_SupportedProc").ToLong(), count);
+  EXPECT_TRUE(ds->ProcSupported("sp_PeriodFromDate"));
 }
 
 TEST_F(CatalogTest, ProcSupportedRaisesWhenTheCatalogCannotLoadAndOthersReadEmpty) {

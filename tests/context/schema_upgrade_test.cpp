@@ -38,6 +38,9 @@ TEST(SchemaUpgradeTest, AddsTheMissingTablesWithTheirSeedRowsAndRunsAgainHarmles
              "VALUES (2, 'USD', 'Dollar', '*', 7)");
   ado::ExecuteScript(older.Open(), UpgradeScript());
   EXPECT_EQ(Contents(older), Contents(fresh));
+  EXPECT_EQ(older.Scalar("SELECT COUNT(*) FROM t_SupportedProc WHERE FProcName = "
+                         "'sp_PeriodFromDate'").ToLong(),
+            1);
   EXPECT_EQ(older.Scalar("SELECT FTypeName FROM t_DataTypeInfo WHERE FDataType = 14").ToString(),
             "decimal()");
   ado::ExecuteScript(older.Open(), UpgradeScript());
