@@ -14,7 +14,8 @@
 // property string, into groups of the shared property manager named <name><version>DataSource
 // and <name><version>DataTypeInfo (LockSetGet, process lifetime); a changed table or provider
 // is seen only after a restart. Their dictionaries are "OPVCommon.KeyedDictionary" objects,
-// created by ProgID. Thread-safe: the catalogs may be read from several threads at once; a
+// created by ProgID (the utility objects register it; unregistered, a load fails with 429).
+// Thread-safe: the catalogs may be read from several threads at once; a
 // reader of the type catalog waits until a load in progress is complete.
 #pragma once
 
