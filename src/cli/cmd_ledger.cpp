@@ -16,7 +16,9 @@ const std::string kHelp = std::string(
     "                        [--include-unposted] [--include-voided] [--as USER]\n"
     "                        [--format table|csv|json]\n"
     "       glimport ledger post-adjust (--dsn PROPS | --server DIR --database NAME)\n"
-    "                        (--voucher ID[,ID...] | --year YYYY) [--unpost]\n\n"
+    "                        (--voucher ID[,ID...] | --year YYYY) [--unpost]\n"
+    "       glimport ledger in-use (--dsn PROPS | --server DIR --database NAME)\n"
+    "                        --type account|currency|item|group|unit|settle ID...\n\n"
     "balances: the trial balance of the periods --from to --to, one line per account and\n"
     "currency (account number and name, currency, opening, debit, credit, closing in the base\n"
     "currency; quantities for --kind quantity; amount and year to date for --kind pl), and a\n"
@@ -26,7 +28,9 @@ const std::string kHelp = std::string(
     "accounts recomputed from them. --as names the user (a t_User id or name) whose view is\n"
     "shown; only administrators may show another user's view. Default: the caller.\n\n"
     "post-adjust: posts the unposted adjusting vouchers given by id, or all of a year, into\n"
-    "the balance tables (--unpost: unposts posted ones), all or nothing.\n\noptions:\n"
+    "the balance tables (--unpost: unposts posted ones), all or nothing.\n\n"
+    "in-use: which of the ids are referenced in the ledger, and where; exit status 1 when some\n"
+    "are, 0 when none is.\n\noptions:\n"
     "  --from, --to YYYY/PP  first and last period of the range\n"
     "  --kind K              balance (default), quantity or pl\n"
     "  --format F            table (default), csv or json\n") + kDsnOptionsHelp;
@@ -36,6 +40,7 @@ int Run(const std::vector<std::string>& args) {
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (args[0] == "balances") return RunLedgerBalances(rest);
   if (args[0] == "post-adjust") return RunLedgerPostAdjust(rest);
+  if (args[0] == "in-use") return RunLedgerInUse(rest);
   throw UsageError("unknown ledger command '" + args[0] + "'");
 }
 

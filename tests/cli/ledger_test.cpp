@@ -125,3 +125,20 @@ TEST_F(LedgerCommandTest, PostAdjustPostsAndUnpostsAllOrNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LedgerCommandTest, InUseNamesWhereAccountsAreUsedAndExitsZeroWhenNoneIs) {
+  Result r = RunGlimport("ledger in-use " + gl_ + " --type account 1 2 4 --format csv");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("2,1,凭证分录"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1,1,下级科目"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("4,1,凭证分录"), std::string::npos) << r.out;
+  r = RunGlimport("ledger in-use " + gl_ + " --type account 77");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "");
+  r = RunGlimport("ledger in-use " + gl_ + " --type voucher 1");
+  EXPECT_EQ(r.status, 2) << r.out;
+}
+
+}  // namespace
