@@ -18,7 +18,10 @@ const std::string kHelp = std::string(
     "       glimport ledger post-adjust (--dsn PROPS | --server DIR --database NAME)\n"
     "                        (--voucher ID[,ID...] | --year YYYY) [--unpost]\n"
     "       glimport ledger in-use (--dsn PROPS | --server DIR --database NAME)\n"
-    "                        --type account|currency|item|group|unit|settle ID...\n\n"
+    "                        --type account|currency|item|group|unit|settle ID...\n"
+    "       glimport ledger journal (--dsn PROPS | --server DIR --database NAME)\n"
+    "                        [--from YYYY/PP] [--to YYYY/PP] [--account NUMBER]\n"
+    "                        [--unposted] [--adjusting] [--format table|csv|json]\n\n"
     "balances: the trial balance of the periods --from to --to, one line per account and\n"
     "currency (account number and name, currency, opening, debit, credit, closing in the base\n"
     "currency; quantities for --kind quantity; amount and year to date for --kind pl), and a\n"
@@ -30,7 +33,8 @@ const std::string kHelp = std::string(
     "post-adjust: posts the unposted adjusting vouchers given by id, or all of a year, into\n"
     "the balance tables (--unpost: unposts posted ones), all or nothing.\n\n"
     "in-use: which of the ids are referenced in the ledger, and where; exit status 1 when some\n"
-    "are, 0 when none is.\n\noptions:\n"
+    "are, 0 when none is.\n\n"
+    "journal: the vouchers that the caller may see with their entries, in date order.\n\noptions:\n"
     "  --from, --to YYYY/PP  first and last period of the range\n"
     "  --kind K              balance (default), quantity or pl\n"
     "  --format F            table (default), csv or json\n") + kDsnOptionsHelp;
@@ -41,6 +45,7 @@ int Run(const std::vector<std::string>& args) {
   if (args[0] == "balances") return RunLedgerBalances(rest);
   if (args[0] == "post-adjust") return RunLedgerPostAdjust(rest);
   if (args[0] == "in-use") return RunLedgerInUse(rest);
+  if (args[0] == "journal") return RunLedgerJournal(rest);
   throw UsageError("unknown ledger command '" + args[0] + "'");
 }
 

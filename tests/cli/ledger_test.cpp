@@ -141,4 +141,17 @@ TEST_F(LedgerCommandTest, InUseNamesWhereAccountsAreUsedAndExitsZeroWhenNoneIs) 
   EXPECT_EQ(r.status, 2) << r.out;
 }
 
+TEST_F(LedgerCommandTest, JournalListsTheEntriesOfTheChosenVouchers) {
+  Result r = RunGlimport("ledger journal " + gl_ + " --from 2004/2 --to 2004/2 --account 1001 --format csv");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "FDate,FYear,FPeriod,FNumber,FExplanation,FAccountNumber,FDebit,FCredit,FPreparer,FPosted\n"
+            "2004-02-10,2004,2,1,,1001.01,100,0,,False\n"
+            "2004-02-11,2004,2,2,,1001.02,30.5,0,,False\n");
+  r = RunGlimport("ledger journal " + gl_ + " --adjusting --format csv");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("2003-12-31,2003,13,1,,6001,0,7,,False"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("2004-02"), std::string::npos) << r.out;
+}
+
 }  // namespace
