@@ -212,12 +212,11 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
       return;
     }
     case ExprKind::Unary:
-      if (e.text == "NOT") {
-        out += "(NOT ";
-      } else {
-        out += '(';
-        out += e.text;
-      }
+      // A blank after the operator: "-" before a negative operand would otherwise read "--",
+      // which SQLite takes for a comment that swallows the rest of the statement.
+      out += '(';
+      out += e.text;
+      out += ' ';
       GenExpr(*e.args[0], out);
       out += ')';
       return;
