@@ -116,7 +116,7 @@ RoundLog ImportRound(const std::string& sDsn) {
     for (const opvgl::DataTypeInfo& info : opvgl::DataTypes()) {
       log.Begin(info.lCode);
       const Clock::time_point typeStart = Clock::now();
-      auto pImport = CreateImportData(sDsn);
+      auto pImport = CreateImportData();
       complus::Host::Call(pImport, [&] { return pImport->Import(sDsn, info.lCode); });
       std::printf("%-5d %-20s %9d %10.1f  %s\n", info.lCode, info.sName, log.Read(info.lCode),
                   Milliseconds(Clock::now() - typeStart), log.Written(info.lCode).c_str());
@@ -251,7 +251,7 @@ int Run(const std::vector<std::string>& args) {
   int64_t lFirstVoucherEntries = 0;
   {
     ado::ConnectionPtr source =
-        Open("Provider=SQLOLEDB.1;Data Source=" + sDir + ";Initial Catalog=psi");
+        Open(EngineConnectString(sDir, "psi"));
     for (const char* sChange : kSourceChanges) source->Execute(sChange);
     lFirstVoucherEntries = std::stoll(
         Scalar(source, "SELECT COUNT(*) FROM ps_VoucherEntry "

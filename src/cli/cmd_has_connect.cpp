@@ -20,7 +20,7 @@ int Run(const std::vector<std::string>& args) {
   ParsedOptions options = ParseOptions(args, DsnOptionSpecs());
   if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
   std::string sDsn = BuildDsn(options);
-  auto pImport = CreateImportData(sDsn);
+  auto pImport = CreateImportData();
   automation::Variant vServer("");
   automation::Variant vDatabase("");
   bool bConnected = complus::Host::Call(pImport, [&] {

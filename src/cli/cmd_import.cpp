@@ -121,7 +121,7 @@ int Run(const std::vector<std::string>& args) {
     for (int32_t lCode : codes) {
       const opvgl::DataTypeInfo* info = opvgl::FindDataType(lCode);
       std::string sWatermark = StoredWatermark(sConnect, *info);
-      auto pImport = CreateImportData(sDsn);
+      auto pImport = CreateImportData();
       complus::Host::Call(pImport, [&] { return pImport->Import(sDsn, lCode); });
       progress.Clear();
       done.push_back({info, sWatermark});

@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/component.h"
 #include "cli/options.h"
+#include "platform/automation/variant.h"
 #include "platform/complus/host.h"
 
 namespace glimport {
@@ -31,20 +32,25 @@ int Run(const std::vector<std::string>& args) {
   std::string sServer = options.Require("source-server");
   std::string sDatabase = options.Require("source-database");
   std::string sDsn = BuildDsn(options);
-  auto pImport = CreateImportData(sDsn);
+  auto pImport = CreateImportData();
   complus::Host::Call(pImport, [&] { return pImport->SetConnect(sDsn, sServer, sDatabase); });
   if (sServer.empty() && sDatabase.empty()) {
     std::printf("import source cleared\n");
-  } else {
-    // Report what was stored: the names trimmed of blanks.
-    auto trim = [](const std::string& s) {
-      size_t first = s.find_first_not_of(' ');
-      return first == std::string::npos ? std::string()
-                                        : s.substr(first, s.find_last_not_of(' ') - first + 1);
-    };
-    std::printf("import source set: server %s, database %s\n", trim(sServer).c_str(),
-                trim(sDatabase).c_str());
+    return 0;
   }
+  // SetConnect succeeds without storing anything when the ledger has no profile row for the
+  // source; report what the ledger holds now rather than what was asked for.
+  automation::Variant vServer, vDatabase;
+  const bool bStored = complus::Host::Call(
+      pImport, [&] { return pImport->HasConnect(sDsn, &vServer, &vDatabase); });
+  if (!bStored) {
+    std::fprintf(stderr,
+                 "glimport set-connect: nothing was stored: the GL database has no "
+                 "\"ImportConnectString\" profile row (category GL)\n");
+    return 1;
+  }
+  std::printf("import source set: server %s, database %s\n", vServer.ToString().c_str(),
+              vDatabase.ToString().c_str());
   return 0;
 }
 

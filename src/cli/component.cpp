@@ -2,13 +2,11 @@
 #include "cli/component.h"
 
 #include "context/parse.h"
-#include "family/security/security_info.h"
 #include "platform/automation/registry.h"
 
 namespace glimport {
 
-std::shared_ptr<opvgl::ImportData> CreateImportData(const std::string& sDsn) {
-  family::SetSecurityLedger(LedgerConnectString(sDsn));
+std::shared_ptr<opvgl::ImportData> CreateImportData() {
   return automation::CreateObject<opvgl::ImportData>(opvgl::kImportDataProgId);
 }
 

@@ -4,15 +4,14 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "import/import_data.h"
 
 namespace glimport {
 
-// A new ImportData, created by its ProgID. Before, the security service is pointed at the
-// ledger of sDsn (the stand-in's ledger setting, family/security/security_info.h).
-std::shared_ptr<opvgl::ImportData> CreateImportData(const std::string& sDsn);
+// A new ImportData, created by its ProgID. Each call publishes its property string, which
+// points the family's services at the call's ledger (family/security/security_info.h).
+std::shared_ptr<opvgl::ImportData> CreateImportData();
 
 // The ledger's connection string: the "ConnectString" entry of the property string sDsn, read
 // with CParse ("" when absent). Raises 457 when sDsn names a key twice.

@@ -1,5 +1,6 @@
 #include "cli/databases.h"
 
+#include "cli/options.h"
 #include "interfaces/ado.h"
 #include "platform/automation/variant.h"
 
@@ -32,6 +33,7 @@ void ExecuteOnServer(const std::string& sServer, const std::string& sStatement) 
 }  // namespace
 
 std::string ServerConnectString(const std::string& sServer) {
+  CheckEntryName(sServer, "server");
   return "Provider=SQLOLEDB.1;Data Source=" + sServer;
 }
 
@@ -50,6 +52,8 @@ bool DatabaseExists(const std::string& sServer, const std::string& sDatabase) {
 }
 
 void CreateDatabase(const std::string& sServer, const std::string& sDatabase) {
+  // A database that no connection string could name is never made.
+  CheckEntryName(sDatabase, "database");
   ExecuteOnServer(sServer, "CREATE DATABASE " + BracketName(sDatabase));
 }
 

@@ -11,7 +11,8 @@
 
 namespace glimport {
 
-// "Provider=SQLOLEDB.1;Data Source=<sServer>": the server itself, no database.
+// "Provider=SQLOLEDB.1;Data Source=<sServer>": the server itself, no database. Server names,
+// and the names of databases to create, are checked with CheckEntryName (options.h).
 std::string ServerConnectString(const std::string& sServer);
 
 bool DatabaseExists(const std::string& sServer, const std::string& sDatabase);

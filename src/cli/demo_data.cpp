@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/databases.h"
+#include "cli/options.h"
 #include "cli/setup.h"
 #include "interfaces/ado.h"
 #include "platform/automation/error.h"
@@ -137,8 +138,7 @@ std::string CreateSourceSchema(const std::string& sServer, const std::string& sD
   script << schema.rdbuf();
 
   CreateDatabase(sServer, sDatabase);
-  const std::string sConnect =
-      "Provider=SQLOLEDB.1;Data Source=" + sServer + ";Initial Catalog=" + sDatabase;
+  const std::string sConnect = EngineConnectString(sServer, sDatabase);
   RunSqlScript(sConnect, script.str());
   return sConnect;
 }

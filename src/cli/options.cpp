@@ -3,6 +3,7 @@
 
 #include "cli/caller.h"
 #include "cli/commands.h"
+#include "context/parse.h"
 
 namespace glimport {
 
@@ -83,7 +84,17 @@ const char* const kDsnOptionsHelp =
     "  --user ID          UserID of the property string (default: your own user in t_User)\n"
     "  --language LANG    language of messages (default CHS; e.g. ENG)\n";
 
+void CheckEntryName(const std::string& sValue, const std::string& sWhat) {
+  if (!opvgl::IsPlainEntryValue(sValue)) {
+    throw UsageError(sWhat + " \"" + sValue +
+                     "\" cannot be used: it must not contain ';', '=', '{' or '}' nor begin "
+                     "with a quote");
+  }
+}
+
 std::string EngineConnectString(const std::string& sServer, const std::string& sDatabase) {
+  CheckEntryName(sServer, "server");
+  CheckEntryName(sDatabase, "database");
   return "Provider=SQLOLEDB.1;Data Source=" + sServer + ";Initial Catalog=" + sDatabase;
 }
 
@@ -105,9 +116,14 @@ std::string BuildDsn(const ParsedOptions& options) {
     std::optional<int32_t> callerId = CallerUserID(sConnect);
     if (callerId) user = std::to_string(*callerId);
   }
-  if (user) sDsn += ";UserID=" + *user;
+  if (user) {
+    CheckEntryName(*user, "user");
+    sDsn += ";UserID=" + *user;
+  }
   sDsn += ";UserName=" + CallerLoginName();
-  sDsn += ";LANGUAGE=" + options.GetOr("language", "CHS");
+  const std::string sLanguage = options.GetOr("language", "CHS");
+  CheckEntryName(sLanguage, "language");
+  sDsn += ";LANGUAGE=" + sLanguage;
   return sDsn;
 }
 

@@ -9,7 +9,8 @@
 // as "ConnectString={Provider=SQLOLEDB.1;Data Source=DIR;Initial Catalog=NAME};
 // DBMS Name=Microsoft SQL Server;UserID=ID;UserName=LOGIN;LANGUAGE=LANG". Without --user the
 // UserID is the caller's own (the operating-system account as the security service maps it to
-// t_User; omitted when the account has no user row); LANG defaults to CHS.
+// t_User; omitted when the account has no user row); LANG defaults to CHS. Each of DIR, NAME,
+// ID and LANG must be a plain entry value (CheckEntryName).
 #pragma once
 
 #include <map>
@@ -54,6 +55,12 @@ extern const char* const kDsnOptionsHelp;
 std::string BuildDsn(const ParsedOptions& options);
 
 // The ADO connection string of --server/--database (for commands that need no property string).
+// UsageError when a name could change the string's entries (CheckEntryName).
 std::string EngineConnectString(const std::string& sServer, const std::string& sDatabase);
+
+// UsageError naming sWhat when sValue cannot stand as the value of one entry of a property or
+// connection string (";", "=", "{", "}" or a leading quote, see opvgl::IsPlainEntryValue).
+// Every name the command line puts into such a string goes through it.
+void CheckEntryName(const std::string& sValue, const std::string& sWhat);
 
 }  // namespace glimport

@@ -72,6 +72,12 @@ std::string CParse::GetProperty(const std::string& sPropName) const {
   return it == properties_.end() ? std::string() : it->second;
 }
 
+bool IsPlainEntryValue(const std::string& sValue) {
+  if (sValue.find_first_of(";={}") != std::string::npos) return false;
+  const std::string sTrimmed = automation::Trim(sValue);
+  return sTrimmed.empty() || (sTrimmed.front() != '"' && sTrimmed.front() != '\'');
+}
+
 int32_t CParse::UserID() const { return automation::Variant(GetProperty("UserID")).ToLong(); }
 
 bool CParse::IsIndustry() const {

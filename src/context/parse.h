@@ -62,4 +62,11 @@ class CParse {
   std::map<std::string, std::string, CaseInsensitiveLess> properties_;
 };
 
+// True when sValue can be written plainly as the value of one entry of a property string or an
+// ADO connection string and reads back as itself: it holds none of ";", "=", "{" and "}", and
+// does not begin (after blanks) with a quote, which would open a quoted value in a connection
+// string. Names that outside callers give (servers, databases) are checked with it before they
+// go into such a string, so that they can never end their entry, add one or replace one.
+bool IsPlainEntryValue(const std::string& sValue);
+
 }  // namespace opvgl

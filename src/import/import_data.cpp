@@ -27,12 +27,14 @@ void ImportData::InitContext(const std::string& sDsn) {
   }
   DataSource = std::make_shared<CDataSource>();
   DataSource->SetParseObject(Parse);
+  // The services created for this call (security, vouchers) answer for this call's ledger.
+  GetObjectContext().SetCallProperties(sDsn);
 }
 
 std::string ImportData::GetImportConnectString() {
   Variant vStored = opvgl::GetSystemProfile(*DataSource, "ImportConnectString", "GL", Variant(""));
   std::string sStored = vStored.IsNull() ? std::string() : vStored.ToString();
-  return WithSourcePassword(sStored);
+  return WithSourceLogin(sStored);
 }
 
 Variant ImportData::GetSystemProfile(const std::string& sKey, const std::string& sCategory,

@@ -82,8 +82,9 @@ class ImportData : public complus::ServicedComponent, public RunOwner {
   bool NativeImportDone = false;
 
   // ---- Routines of the class used by the import run and the writers ----------------------
-  // Builds Parse and DataSource from sDsn (replacing the previous ones). Raises what
-  // ParseString raises; &H80044044 "ParseString" if it ever reports failure.
+  // Builds Parse and DataSource from sDsn (replacing the previous ones) and publishes sDsn as
+  // the call's properties in the object context, for the services the call creates. Raises
+  // what ParseString raises; &H80044044 "ParseString" if it ever reports failure.
   void InitContext(const std::string& sDsn);
   // The import connection string as used to open the source: "" when none is configured
   // (missing row or null value); otherwise the stored string with the source login and
@@ -116,6 +117,11 @@ class ImportData : public complus::ServicedComponent, public RunOwner {
   // of the nested imports pass through unchanged.
   int32_t GetNativeID(int32_t iDataType, int32_t lExternID,
                       const ado::ConnectionPtr& pConnection) override;
+
+ private:
+  // True when Exporter holds the export component of a run that failed: the next run does not
+  // take it for an outer run's and releases it when it succeeds.
+  bool bExporterOfFailedRun_ = false;
 };
 
 // Registers the class under kImportDataProgId with the process's ProgID registry.

@@ -9,7 +9,8 @@
 // Export component: each run creates its own and hands it to the record loop, which keeps it
 // for the whole run. At the end of a successful run the field Exporter gets back what it held
 // before the run, so a nested import leaves the outer run's exporter in place (and a top-level
-// run releases its own).
+// run releases its own). A failed run leaves its exporter in the field, marked, so that the
+// next run does not take it for an outer run's: the next successful run releases it.
 #include "common/data_types.h"
 #include "import/import_data.h"
 #include "platform/automation/error.h"
@@ -51,7 +52,9 @@ bool ImportData::Import(const std::string& sDsn, int32_t iDataType) {
         automation::Raise(kErrInvalidData, kImportSource, LoadMessage("年期数据有误."));
       }
 
-      q9iexp::DataExportPtr previousExporter = Exporter;
+      // What the field holds belongs to an outer run in progress, unless a failed run left it.
+      q9iexp::DataExportPtr previousExporter = bExporterOfFailedRun_ ? nullptr : Exporter;
+      bExporterOfFailedRun_ = false;
       Exporter = automation::CreateObject<q9iexp::DataExport>(q9iexp::kDataExportProgId);
       q9iexp::DataExportPtr runExporter = Exporter;
       const std::string sWatermark = GetWatermark(iDataType);
@@ -69,9 +72,11 @@ bool ImportData::Import(const std::string& sDsn, int32_t iDataType) {
     return true;
   } catch (const automation::Error& e) {
     context.SetAbort();
+    bExporterOfFailedRun_ = true;
     throw automation::Error(e.Number(), e.Source(), e.Description());
   } catch (...) {
     context.SetAbort();
+    bExporterOfFailedRun_ = true;
     throw;
   }
 }

@@ -1,5 +1,6 @@
 // SetConnect: stores the import source after proving that it opens, and marks the item classes
 // that the import fills.
+#include "context/parse.h"
 #include "import/import_data.h"
 #include "import/source_login.h"
 #include "platform/automation/error.h"
@@ -11,8 +12,19 @@ namespace {
 constexpr const char* kOracleSource = "OpvglImport.SetConnect";
 constexpr const char* kSetConnectSource = "OPVGLImport.ImportData.SetConnect";
 constexpr const char* kNotAdministrator = "It must be Administrator to use this function.";
+constexpr const char* kNamesMustBePlain =
+    " must not contain ';', '=', '{' or '}' nor begin with a quote.";
 constexpr const char* kMarkImportedClasses =
     "Update t_ItemClass Set FImport = 1 Where FItemClassID IN(1,2,3,8,47,48)";
+
+// A server or database name becomes one entry of the connection string: a name that could end
+// that entry and add or replace another (a password, the catalog) is refused, never stored.
+void CheckSourceName(const std::string& sName, const char* sWhat) {
+  if (!IsPlainEntryValue(sName)) {
+    automation::Raise(kErrInvalidData, kSetConnectSource,
+                      std::string("Invalid ") + sWhat + " name: a name" + kNamesMustBePlain);
+  }
+}
 
 }  // namespace
 
@@ -33,10 +45,12 @@ bool ImportData::SetConnect(const std::string& sDsn, const std::string& sServerN
 
   std::string sStored;
   if (!sServerName.empty() || !sDataBaseName.empty()) {
+    CheckSourceName(sServerName, "server");
+    CheckSourceName(sDataBaseName, "database");
     sStored = BuildStoredImportConnectString(sServerName, sDataBaseName);
     // The probe: a failure to open is raised unchanged and nothing is stored.
     ado::ConnectionPtr pProbe = ado::Connection::Create();
-    pProbe->Open(WithSourcePassword(sStored), "", "");
+    pProbe->Open(WithSourceLogin(sStored), "", "");
     pProbe->Close();
   }
   SaveSystemProfile("ImportConnectString", sStored, "GL");

@@ -28,14 +28,16 @@ std::string BuildStoredImportConnectString(const std::string& sServerName,
          automation::Trim(sServerName) + ";Initial Catalog=" + automation::Trim(sDataBaseName);
 }
 
-std::string WithSourcePassword(const std::string& sStored) {
+std::string WithSourceLogin(const std::string& sStored) {
   if (sStored.empty() || automation::FindNoCase(sStored, "Password=") != std::string::npos) return sStored;
-  size_t user = automation::FindNoCase(sStored, "User ID=");
+  const std::string sUserKey = "User ID=";
+  size_t user = automation::FindNoCase(sStored, sUserKey);
   if (user == std::string::npos) return sStored;
   size_t end = sStored.find(';', user);
-  std::string sPassword = "Password=" + SourcePassword();
-  if (end == std::string::npos) return sStored + ";" + sPassword;
-  return sStored.substr(0, end + 1) + sPassword + ";" + sStored.substr(end + 1);
+  std::string sLogin = sStored.substr(0, user + sUserKey.size()) + SourceLogin() +
+                       ";Password=" + SourcePassword();
+  if (end == std::string::npos) return sLogin;
+  return sLogin + sStored.substr(end);
 }
 
 }  // namespace opvgl

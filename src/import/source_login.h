@@ -2,10 +2,11 @@
 //
 // The login name and password that open the source database are settings of the installation:
 // GLIMPORT_SOURCE_LOGIN and GLIMPORT_SOURCE_PASSWORD (environment), with the family's fixed
-// values as defaults. The string stored in the profile carries the login but never the
-// password; WithSourcePassword adds it when the string is about to be used. No routine here
-// logs or prints anything. A login or password holding ";" cannot be expressed in the string
-// and is not supported.
+// values as defaults. Both are read when the string is about to be used (WithSourceLogin), so a
+// changed setting takes effect at the next use without a new SetConnect. The string stored in
+// the profile carries the login as it was set when it was stored, never the password. No
+// routine here logs or prints anything. A login or password holding ";" cannot be expressed in
+// the string and is not supported.
 #pragma once
 
 #include <string>
@@ -20,8 +21,9 @@ std::string SourcePassword();
 std::string BuildStoredImportConnectString(const std::string& sServerName,
                                            const std::string& sDataBaseName);
 
-// sStored with "Password=<password>;" put right behind its "User ID=...;" entry. A string
-// that already names a password, has no "User ID=" entry, or is empty comes back unchanged.
-std::string WithSourcePassword(const std::string& sStored);
+// sStored with its "User ID=" entry set to the login setting and "Password=<password>;" put
+// right behind it. A string that already names a password, has no "User ID=" entry, or is empty
+// comes back unchanged.
+std::string WithSourceLogin(const std::string& sStored);
 
 }  // namespace opvgl

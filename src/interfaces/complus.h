@@ -89,6 +89,14 @@ class ObjectContext {
   Vote LastVote() const { return vote_; }
   bool IsInTransaction() const;
 
+  // The property string of the call the object serves, as the component publishes it when the
+  // call starts ("" until then). Like a server's security call context it tells the services
+  // created for the call who calls and on which ledger: the family's services whose members
+  // take no property string work on the ledger it names. Objects made with CreateInstance get
+  // a copy.
+  void SetCallProperties(const std::string& sProperties) { callProperties_ = sProperties; }
+  const std::string& CallProperties() const { return callProperties_; }
+
   // Creates an object by ProgID (429 when unknown) that joins this context's transaction: a
   // ServicedComponent gets a context of its own in the same transaction, whose abort vote
   // dooms it. Other objects are created as they are.
@@ -106,6 +114,7 @@ class ObjectContext {
   std::shared_ptr<LocalTransaction> transaction_;
   bool root_ = true;
   Vote vote_ = Vote::None;
+  std::string callProperties_;
   int callDepth_ = 0;  // host calls running on this object (as a root)
 };
 

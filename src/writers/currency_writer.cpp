@@ -17,7 +17,7 @@ void WriteCurrency(ImportRun& run) {
   AddParameter(cmd, ado::adVarChar, 3, run.Field("FNumber"));
   AddParameter(cmd, ado::adVarChar, 40, run.Field("FName"));
   AddParameter(cmd, ado::adChar, 1, run.Field("FOperator"));
-  AddParameter(cmd, ado::adSingle, 0, run.Field("FExchangeRate"));
+  AddParameter(cmd, ado::adDouble, 0, run.Field("FExchangeRate"));
   run.Execute(cmd, "t_Currency");
 }
 

@@ -200,6 +200,59 @@ TEST_F(GlimportTest, FailedInitLeavesNothingBehind) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.Path()).parent_path() / "escape.sqlite"));
 }
 
+// Outside names never add or replace an entry of a property or connection string: the
+// command refuses them before anything is made or stored.
+TEST_F(GlimportTest, NamesThatWouldChangeAConnectionStringAreRefused) {
+  ASSERT_EQ(RunGlimport("init " + gl_).status, 0);
+  testsupport::CreateEmptyDatabase(dir_.Path(), "psi");
+  const std::string sBefore = RunGlimport("sql " + gl_ + " --format csv -e " +
+                                          Quote("Select Count(*) From t_User")).out;
+
+  // init on a name that ends its entry would have run the schema against the existing "gl".
+  Result init = RunGlimport("init --server " + server_ + " --database " +
+                            Quote("x;Initial Catalog=gl"));
+  EXPECT_EQ(init.status, 2) << init.out;
+  EXPECT_TRUE(Contains(init.out, "database \"x;Initial Catalog=gl\" cannot be used")) << init.out;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.Path()) /
+                                       "x;Initial Catalog=gl.sqlite"));
+
+  for (const std::string& args :
+       {"sql --server " + server_ + " --database " + Quote("psi;Initial Catalog=gl") + " -e 1",
+        "status --server " + server_ + " --database gl --language " + Quote("CHS;UserID=1"),
+        "has-connect --server " + server_ + " --database gl --user " + Quote("1;DBMS Name=Oracle"),
+        "init --server " + Quote(dir_.Path() + ";x") + " --database other"}) {
+    Result r = RunGlimport(args);
+    EXPECT_EQ(r.status, 2) << args << "\n" << r.out;
+    EXPECT_TRUE(Contains(r.out, "cannot be used")) << args << "\n" << r.out;
+  }
+
+  // The source names are the component's to refuse: nothing is stored, no password leaks.
+  Result set = RunGlimport("set-connect " + gl_ + " --source-server " + server_ +
+                           " --source-database " + Quote("psi;Password=Leaked;Initial Catalog=gl"));
+  EXPECT_EQ(set.status, 1) << set.out;
+  EXPECT_TRUE(Contains(set.out, "Invalid database name")) << set.out;
+  EXPECT_TRUE(Contains(RunGlimport("has-connect " + gl_).out, "connected: no"));
+  EXPECT_EQ(RunGlimport("sql " + gl_ + " --format csv -e " +
+                        Quote("Select Count(*) From t_User")).out,
+            sBefore);
+}
+
+// With no "ImportConnectString" row, SetConnect succeeds but stores nothing: the command says
+// so instead of reporting a source that is not there.
+TEST_F(GlimportTest, SetConnectSaysWhenNothingWasStored) {
+  ASSERT_EQ(RunGlimport("init " + gl_).status, 0);
+  testsupport::CreateEmptyDatabase(dir_.Path(), "psi");
+  ASSERT_EQ(RunGlimport("sql " + gl_ + " -e " +
+                        Quote("Delete From t_SystemProfile Where FKey = 'ImportConnectString'"))
+                .status,
+            0);
+  Result set = RunGlimport("set-connect " + gl_ + " --source-server " + server_ +
+                           " --source-database psi");
+  EXPECT_EQ(set.status, 1) << set.out;
+  EXPECT_FALSE(Contains(set.out, "import source set")) << set.out;
+  EXPECT_TRUE(Contains(set.out, "nothing was stored")) << set.out;
+}
+
 TEST_F(GlimportTest, UsageAndHelp) {
   struct Case {
     std::string args;

@@ -118,5 +118,31 @@ TEST(CParseTest, IsIndustryOnlyForGY) {
   }
 }
 
+// A plain value reads back as itself as the only value of its entry: the oracle is the
+// grammar itself, parsing "K=<value>;Next=1".
+TEST(IsPlainEntryValueTest, PlainValuesReadBackAndOthersAreRefused) {
+  struct Case {
+    const char* value;
+    bool plain;
+  };
+  for (const Case& c : {Case{"psi", true}, Case{"O'Brien db", true}, Case{"", true},
+                        Case{" srv ", true}, Case{"a;Password=x", false}, Case{"a=b", false},
+                        Case{"{a}", false}, Case{"a}b", false}, Case{"a{b", false},
+                        Case{" \"a", false}, Case{"'a", false}}) {
+    EXPECT_EQ(IsPlainEntryValue(c.value), c.plain) << c.value;
+    if (c.plain) {
+      CParse parse;
+      parse.ParseString(std::string("K=") + c.value + ";Next=1");
+      std::string sTrimmed = c.value;
+      sTrimmed.erase(0, sTrimmed.find_first_not_of(' ') == std::string::npos
+                            ? sTrimmed.size()
+                            : sTrimmed.find_first_not_of(' '));
+      sTrimmed.erase(sTrimmed.find_last_not_of(' ') + 1);
+      EXPECT_EQ(parse.GetProperty("K"), sTrimmed) << c.value;
+      EXPECT_EQ(parse.GetProperty("Next"), "1") << c.value;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace opvgl

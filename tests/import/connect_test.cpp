@@ -156,6 +156,22 @@ TEST_F(ConnectTest, NonAdministratorIsRefusedBeforeAnyChange) {
   }
 }
 
+// One process serving two ledgers: the caller administers one of them only. Each SetConnect
+// is decided on its own ledger, whatever ledger the process was last pointed at.
+TEST_F(ConnectTest, AdministratorIsDecidedOnTheLedgerOfTheCall) {
+  testsupport::GlDatabase other("other");
+  other.CreateSibling("psi");
+  db_.Exec("Delete From t_Group Where FUserID = 16");
+  for (const std::string& sLastLedger : {other.ConnectString(), db_.ConnectString()}) {
+    family::SetSecurityLedger(sLastLedger);
+    EXPECT_THROW(SetConnect(db_.Dsn(), db_.Server(), "psi"), automation::Error);
+    EXPECT_EQ(Stored(), "");
+    auto pOther = std::make_shared<VotingImportData>();
+    EXPECT_TRUE(complus::Host::Call(
+        pOther, [&] { return pOther->SetConnect(other.Dsn(), other.Server(), "psi"); }));
+  }
+}
+
 TEST_F(ConnectTest, AccountWithoutAdministratorRightsInTUserIsRefused) {
   db_.Exec("Delete From t_Group Where FUserID = 16");
   EXPECT_THROW(SetConnect(db_.Dsn(), db_.Server(), "psi"), automation::Error);
@@ -169,14 +185,52 @@ TEST_F(ConnectTest, FailedProbeLeavesTheStoredStringAsItWas) {
   struct Case {
     std::string server, database;
   };
+  // Names made only of blanks are not empty as passed in: they are probed (and fail) rather
+  // than clearing the source.
   for (const Case& c : {Case{db_.Server(), "nosuchdb"}, Case{db_.Server(), ""},
-                        Case{"", "psi"}}) {
+                        Case{"", "psi"}, Case{"  ", "   "}, Case{" ", ""}}) {
     EXPECT_THROW(SetConnect(db_.Dsn(), c.server, c.database), automation::Error)
         << c.server << "/" << c.database;
     EXPECT_EQ(import_->LastVote(), complus::Vote::Abort);
     EXPECT_EQ(Stored(), before);
     EXPECT_EQ(MarkedClasses(), 0);
   }
+}
+
+// A name can never add an entry to the connection string or replace one: the stored string
+// would otherwise carry a password into the ledger, or name another catalog than HasConnect
+// reports.
+TEST_F(ConnectTest, NamesThatWouldChangeTheConnectionStringAreRefused) {
+  ASSERT_TRUE(SetConnect(db_.Dsn(), db_.Server(), "psi"));
+  const std::string sBefore = Stored();
+  db_.Exec("Update t_ItemClass Set FImport = 0");
+  struct Case {
+    std::string server, database, what;
+  };
+  for (const Case& c : {
+           Case{db_.Server(), "psi;Password=Leaked;Initial Catalog=gl", "database"},
+           Case{db_.Server() + ";Initial Catalog=gl", "psi", "server"},
+           Case{db_.Server(), "psi=x", "database"},
+           Case{db_.Server(), "{psi}", "database"},
+           Case{db_.Server(), "ps}i", "database"},
+           Case{db_.Server(), " \"psi", "database"},
+           Case{"'" + db_.Server(), "psi", "server"}}) {
+    try {
+      SetConnect(db_.Dsn(), c.server, c.database);
+      ADD_FAILURE() << "accepted " << c.server << " / " << c.database;
+    } catch (const automation::Error& e) {
+      EXPECT_EQ(e.Number(), kErrInvalidData) << c.database;
+      EXPECT_EQ(e.Source(), "OPVGLImport.ImportData.SetConnect");
+      EXPECT_EQ(e.Description(), "Invalid " + c.what +
+                                     " name: a name must not contain ';', '=', '{' or '}' nor "
+                                     "begin with a quote.");
+    }
+    EXPECT_EQ(import_->LastVote(), complus::Vote::Abort);
+    EXPECT_EQ(Stored(), sBefore);
+    EXPECT_EQ(MarkedClasses(), 0);
+  }
+  // An apostrophe or a blank inside a name changes no entry: such a name reaches the probe.
+  EXPECT_TRUE(SetConnect(db_.Dsn(), db_.Server(), " psi "));
 }
 
 TEST_F(ConnectTest, TwoEmptyNamesClearTheSourceWithoutAProbe) {

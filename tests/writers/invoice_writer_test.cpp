@@ -246,3 +246,26 @@ TEST(SalesInvoiceHeaderTest, AmountIncludingTaxIsTheExactSumOfAmountAndTax) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rate imported from the source keeps its decimal value: 7.1 as a single-precision number is
+// 7.0999999046, which put 15,016.50 at 106,617.1486 instead of 106,617.15.
+TEST(InvoiceRateTest, ImportedRateRatesTheInvoiceExactly) {
+  ImportFixture db;
+  doctest::AddBaseItems(db);
+  db.ExecSource("INSERT INTO ps_Currency (FCurrencyID, FNumber, FName, FOperator, FExchangeRate) "
+                "VALUES (3, 'HKD', 'Dollar', '*', 7.1)");
+  ASSERT_TRUE(db.Import(1));
+  ScopedFakeExporter exporter;
+  exporter->Serve(112, kFields,
+                  Invoice({.lInterID = 9, .vCurrency = Variant(int32_t{3})}, {{15016.50}}));
+  ASSERT_TRUE(db.Import(112));
+  Row row = db.QueryGL("Select FAmountIncludeTax, FExchangeRate From STInvoice "
+                       "Where FInvoiceID = 9")
+                .at(0);
+  EXPECT_EQ(row[0].ToCurrency(), Currency::FromString("106617.15"));
+  EXPECT_EQ(row[1].ToDouble(), 7.1);
+}
+
+}  // namespace

@@ -2,8 +2,6 @@
 // source rows in the PSI database, Import through the host, GL rows checked.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "import_fixture.h"
 
 namespace {
@@ -30,9 +28,10 @@ TEST_F(ReferenceWritersTest, CurrencyIsInsertedOnceAndNeverChanged) {
   EXPECT_EQ(rows[0][0].ToString(), "USD");
   EXPECT_EQ(rows[0][1].ToString(), "US Dollar");
   EXPECT_EQ(rows[0][2].ToString(), "*");
-  // The rate travels as a single-precision value (and is kept to the column's ten decimals).
-  EXPECT_NEAR(rows[0][3].ToDouble(), static_cast<double>(7.123456789f), 1e-9);
-  EXPECT_GT(std::abs(rows[0][3].ToDouble() - 7.123456789), 1e-8);
+  // The rate travels in double precision and is kept exact to the column's ten decimals.
+  EXPECT_EQ(db.ScalarGL("SELECT CAST(FExchangeRate AS varchar(40)) FROM t_Currency "
+                        "WHERE FCurrencyID = 2").ToString(),
+            "7.123456789");
 
   db.ExecSource("UPDATE ps_Currency SET FName = 'Dollar', FExchangeRate = 8 WHERE FCurrencyID = 2");
   ASSERT_TRUE(db.Import(1));

@@ -145,6 +145,25 @@ TEST_F(VoucherServiceTest, RefusesWhatTheLedgerCannotHoldAndWritesNothing) {
        "A voucher needs at least one entry."},
       {"unknown group", [](int32_t) { return NewVoucher(2, 9, kBalanced); },
        "Voucher group 9 does not exist."},
+      {"group Null",
+       [](int32_t) {
+         KeyedDictionaryPtr voucher = NewVoucher(2, 1, kBalanced);
+         voucher->SetValue("FGroupID", Variant::Null());
+         return voucher;
+       },
+       "A voucher needs a voucher group: FGroupID is missing."},
+      {"FDC Null",
+       [](int32_t) {
+         KeyedDictionaryPtr voucher = NewVoucher(2, 1, kBalanced);
+         auto entries =
+             std::dynamic_pointer_cast<ItemList>(voucher->Value("_Entries").ToObject());
+         std::dynamic_pointer_cast<KeyedDictionary>(entries->Item(2).ToObject())
+             ->SetValue("FDC", Variant::Null());
+         return voucher;
+       },
+       "FDC of entry 2 is missing: it must be 1 (debit) or 0 (credit)."},
+      {"FDC two", [](int32_t) { return NewVoucher(2, 1, {{1001, 1, 10}, {2001, 2, 10}}); },
+       "FDC must be 1 (debit) or 0 (credit)."},
       {"unknown account", [](int32_t) { return NewVoucher(2, 1, {{1001, 1, 10}, {4444, 0, 10}}); },
        "Account 4444 does not exist."},
       {"not a detail account",

@@ -282,3 +282,98 @@ TEST_F(VoucherWriterTest, UnbalancedVoucherIsRefusedByTheService) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failed run has reported voucher 1000 to the source with its GL id, but the GL rolled that
+// voucher back. A voucher typed into the GL meanwhile must get a new id, never the one the
+// source link names; the next run then creates voucher 1000 again instead of skipping it.
+// Needs identity values that are never handed out twice, also after a rollback: enable once
+// the engine keeps identity counters across rollbacks.
+TEST_F(VoucherWriterTest, DISABLED_VoucherOfAFailedRunIsCreatedAgainWithANewId) {
+  AddSourceVoucher(1000);
+  AddSourceVoucher(1001);
+  const Rows balanced = Voucher(0x70, 1000, Variant::Null(),
+                                {{1001, Variant(int16_t{1}), 6}, {2001, Variant(int16_t{0}), 6}});
+  Serve(Concat({balanced, Voucher(0x71, 1001, Variant::Null(), {{1001, Variant(int16_t{1}), 6},
+                                                                 {2001, Variant(int16_t{0}), 5}})}));
+  EXPECT_THROW(db.Import(101), automation::Error);
+  const int32_t lReported = SourceVoucher(1000)[0].ToLong();  // recorded outside the GL
+  ASSERT_GT(lReported, 0);
+  ASSERT_EQ(db.CountGL("t_Voucher"), 0);
+
+  db.ExecGL("Insert Into t_Voucher (FDate, FYear, FPeriod, FGroupID, FNumber) "
+            "Values ('2026-05-02', 2026, 5, 1, 9)");
+  const int32_t lTyped = db.ScalarGL("Select FVoucherID From t_Voucher").ToLong();
+  EXPECT_NE(lTyped, lReported);
+
+  // The export component offers the voucher with the link it recorded.
+  Serve(Voucher(0x70, 1000, Variant(lReported),
+                {{1001, Variant(int16_t{1}), 6}, {2001, Variant(int16_t{0}), 6}}));
+  ASSERT_TRUE(db.Import(101));
+  EXPECT_EQ(db.CountGL("t_Voucher"), 2);
+  const int32_t lCreated = SourceVoucher(1000)[0].ToLong();
+  EXPECT_NE(lCreated, lTyped);
+  EXPECT_NE(lCreated, lReported);
+  EXPECT_EQ(db.ScalarGL("Select FDebitTotal From t_Voucher Where FVoucherID = " +
+                        std::to_string(lCreated))
+                .ToCurrency(),
+            automation::Currency::FromInt(6));
+}
+
+// A voucher deleted from the GL is created again under a new id, not under the id the source
+// link still names.
+TEST_F(VoucherWriterTest, VoucherDeletedFromTheLedgerComesBackUnderANewId) {
+  AddSourceVoucher(1100);
+  const auto rows = [](Variant vLink) {
+    return Voucher(0x80, 1100, std::move(vLink),
+                   {{1001, Variant(int16_t{1}), 2}, {2001, Variant(int16_t{0}), 2}});
+  };
+  Serve(rows(Variant::Null()));
+  ASSERT_TRUE(db.Import(101));
+  const int32_t lFirst = SourceVoucher(1100)[0].ToLong();
+  db.ExecGL("Delete From t_VoucherEntry Where FVoucherID = " + std::to_string(lFirst));
+  db.ExecGL("Delete From t_Voucher Where FVoucherID = " + std::to_string(lFirst));
+
+  Serve(rows(Variant(lFirst)));
+  ASSERT_TRUE(db.Import(101));
+  const int32_t lSecond = SourceVoucher(1100)[0].ToLong();
+  EXPECT_NE(lSecond, lFirst);
+  EXPECT_EQ(db.ScalarGL("Select Count(*) From t_Voucher Where FVoucherID = " +
+                        std::to_string(lSecond))
+                .ToLong(),
+            1);
+}
+
+}  // namespace
+
+namespace {
+
+// The export component that reports vouchers back records the connection string it receives.
+class ReturnIDRecorder : public testsupport::FakeExporter {
+ public:
+  bool ReturnID(std::string& sConnectString, const Variant& vInterID, const Variant& vNumber,
+                const Variant& vGLInterID, const Variant& vGLNumber) override {
+    connectStrings.push_back(sConnectString);
+    return FakeExporter::ReturnID(sConnectString, vInterID, vNumber, vGLInterID, vGLNumber);
+  }
+  std::vector<std::string> connectStrings;
+};
+
+TEST_F(VoucherWriterTest, ReturnIDGetsTheSourceConnectStringWithItsPassword) {
+  auto recorder = std::make_shared<ReturnIDRecorder>();
+  automation::ScopedRegistration registration(q9iexp::kDataExportProgId,
+                                              [recorder] { return automation::ObjectPtr(recorder); });
+  AddSourceVoucher(1200);
+  recorder->Serve(101, kFields,
+                  Voucher(0x90, 1200, Variant::Null(),
+                          {{1001, Variant(int16_t{1}), 1}, {2001, Variant(int16_t{0}), 1}}));
+  ASSERT_TRUE(db.Import(101));
+  ASSERT_EQ(recorder->connectStrings.size(), 1u);
+  EXPECT_EQ(recorder->connectStrings[0],
+            "Provider=SQLOLEDB.1;User ID=Halvern;Password=plumtreewaltz;Data Source=" +
+                db.Server() + ";Initial Catalog=psi");
+  EXPECT_GT(SourceVoucher(1200)[0].ToLong(), 0);
+}
+
+}  // namespace

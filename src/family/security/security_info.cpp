@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "interfaces/complus.h"
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
 #include "platform/automation/text.h"
@@ -80,6 +81,12 @@ std::string SecurityLedger() {
   return Ledger();
 }
 
+std::string CallLedger() {
+  const std::string& sProperties = complus::GetObjectContext().CallProperties();
+  if (sProperties.empty()) return SecurityLedger();
+  return ConnectStringOfDsn(sProperties);
+}
+
 std::optional<int32_t> FindUserByLogin(const ado::ConnectionPtr& pConnection,
                                        const std::string& sLogin) {
   ado::RecordsetPtr pRows = Query(
@@ -116,7 +123,7 @@ std::string ConnectStringOfDsn(const std::string& sDsn) {
 }
 
 Variant SecurityInfoStandIn::GetCurrentUserID() {
-  ado::ConnectionPtr pConnection = OpenLedger(SecurityLedger());
+  ado::ConnectionPtr pConnection = OpenLedger(CallLedger());
   std::optional<int32_t> user = FindUserByLogin(pConnection, CurrentAccountLogin());
   return Variant(user.value_or(-1));
 }
@@ -129,7 +136,7 @@ bool SecurityInfoStandIn::IsAdministrator(const Variant& vUser) {
   }
   int32_t lUserID = vUser.ToLong();
   if (lUserID < 0) return false;
-  return IsAdministratorOn(OpenLedger(SecurityLedger()), lUserID);
+  return IsAdministratorOn(OpenLedger(CallLedger()), lUserID);
 }
 
 bool SecurityInfoStandIn::AccessCheck(const std::string& sDsn, int32_t& lObjectType,

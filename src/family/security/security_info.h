@@ -7,8 +7,9 @@
 //
 // Which ledger: AccessCheck and IsAdministrator(property string) use the "ConnectString" of
 // the property string they receive. GetCurrentUserID and IsAdministrator(user id) receive no
-// property string; they use the ledger set with SetSecurityLedger (glimport sets it from the
-// command's property string before it calls the component).
+// property string; they use the ledger of the call they serve (CallLedger): the property
+// string that the calling component published in its object context, so that a process that
+// serves several ledgers answers each call for its own.
 //
 // Rights:
 //   - GetCurrentUserID(): the FUserID of the caller's t_User row, or -1 when there is none.
@@ -45,9 +46,15 @@ class SecurityInfoStandIn : public opvbase::SecurityInfo {
 // The login name of the account that runs the process.
 std::string CurrentAccountLogin();
 
-// The ADO connection string of the ledger that calls without a property string use.
+// The ledger of calls that carry no property string and serve no component call (tools and
+// tests that call the services directly).
 void SetSecurityLedger(const std::string& sConnectString);
 std::string SecurityLedger();
+
+// The ADO connection string of the ledger of the current call: the "ConnectString" of the
+// property string published in the object context of the call (complus::ObjectContext::
+// CallProperties), or SecurityLedger() when no call published one.
+std::string CallLedger();
 
 // The FUserID that t_User maps sLogin to on pConnection, or nullopt.
 std::optional<int32_t> FindUserByLogin(const ado::ConnectionPtr& pConnection,

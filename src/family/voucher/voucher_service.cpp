@@ -16,7 +16,7 @@ using automation::Variant;
 ado::ConnectionPtr OpenLedger() {
   ado::ConnectionPtr pConnection = ado::Connection::Create();
   pConnection->CursorLocation = ado::adUseClient;
-  pConnection->Open(SecurityLedger());
+  pConnection->Open(CallLedger());
   return pConnection;
 }
 

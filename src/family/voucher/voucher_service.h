@@ -1,9 +1,8 @@
 // Stand-ins of the ledger's voucher service: "OPVGLVoucher.VoucherUpdate" and
 // "OPVGLVoucher.VoucherInfo" (interfaces/voucher.h).
 //
-// Which ledger: the calls carry no property string; both work on the ledger that the family's
-// calls without a property string use (SecurityLedger(), family/security/security_info.h,
-// which glimport sets from the command's property string). They open a new connection per call;
+// Which ledger: the calls carry no property string; both work on the ledger of the call they
+// serve (CallLedger(), family/security/security_info.h). They open a new connection per call;
 // inside a host transaction that connection enlists in it, so a voucher created during an import
 // commits or rolls back with the import.
 //

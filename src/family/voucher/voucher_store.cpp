@@ -83,6 +83,10 @@ CheckedEntry CheckEntry(const ado::ConnectionPtr& pConnection, const EntryDraft&
              {Int(checked.CurrencyID)}).IsEmpty()) {
     Refuse("Currency " + std::to_string(checked.CurrencyID) + " does not exist.");
   }
+  if (entry.DC.IsNull() || entry.DC.IsEmpty()) {
+    Refuse("FDC of entry " + std::to_string(checked.EntryID) +
+           " is missing: it must be 1 (debit) or 0 (credit).");
+  }
   const int32_t lDC = entry.DC.ToLong();
   if (lDC != 0 && lDC != 1) Refuse("FDC must be 1 (debit) or 0 (credit).");
   checked.DC = static_cast<int16_t>(lDC);
@@ -144,6 +148,9 @@ int32_t StoreVoucher(const ado::ConnectionPtr& pConnection, const VoucherDraft& 
   const int32_t lYear = voucher.Year.ToLong();
   const int32_t lPeriod = voucher.Period.ToLong();
   if (lYear <= 0 || lPeriod <= 0) Refuse("Year and period of a voucher must be positive.");
+  if (voucher.GroupID.IsNull() || voucher.GroupID.IsEmpty()) {
+    Refuse("A voucher needs a voucher group: FGroupID is missing.");
+  }
   const int32_t lGroupID = voucher.GroupID.ToLong();
   if (Scalar(pConnection, "Select FGroupID From t_VoucherGroup Where FGroupID = ?",
              {Int(lGroupID)}).IsEmpty()) {

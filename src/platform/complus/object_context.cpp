@@ -39,6 +39,7 @@ automation::ObjectPtr ObjectContext::CreateInstance(const std::string& progId) {
     context.transaction_ = transaction_;
     context.root_ = false;
     context.vote_ = Vote::None;
+    context.callProperties_ = callProperties_;
   }
   return object;
 }
