@@ -334,11 +334,10 @@ TEST(CrashConsistencyTest, KilledImportsResumeToTheLedgerOfAnUninterruptedRun) {
   KillResumeAndCompare(false);
 }
 
-// Needs identity values that are never handed out twice, also after a rollback: a voucher
-// killed after ReturnID is linked to an id that its rolled-back run had taken, and a voucher
-// typed into the ledger meanwhile must not get that id. Enable once the engine keeps identity
-// counters across rollbacks.
-TEST(CrashConsistencyTest, DISABLED_VouchersTypedBetweenKilledRunsTakeNoReportedId) {
+// A voucher killed after ReturnID is linked to an id that its rolled-back run had taken; a
+// voucher typed into the ledger meanwhile must not get that id, or the import would skip the
+// source voucher for good.
+TEST(CrashConsistencyTest, VouchersTypedBetweenKilledRunsTakeNoReportedId) {
   KillResumeAndCompare(true);
 }
 

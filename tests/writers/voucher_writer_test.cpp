@@ -288,9 +288,7 @@ namespace {
 // A failed run has reported voucher 1000 to the source with its GL id, but the GL rolled that
 // voucher back. A voucher typed into the GL meanwhile must get a new id, never the one the
 // source link names; the next run then creates voucher 1000 again instead of skipping it.
-// Needs identity values that are never handed out twice, also after a rollback: enable once
-// the engine keeps identity counters across rollbacks.
-TEST_F(VoucherWriterTest, DISABLED_VoucherOfAFailedRunIsCreatedAgainWithANewId) {
+TEST_F(VoucherWriterTest, VoucherOfAFailedRunIsCreatedAgainWithANewId) {
   AddSourceVoucher(1000);
   AddSourceVoucher(1001);
   const Rows balanced = Voucher(0x70, 1000, Variant::Null(),
