@@ -35,6 +35,7 @@
 #include "family/voucher/voucher_service.h"
 #include "import/import_data.h"
 #include "import_fixture.h"
+#include "source_tree.h"
 #include "platform/automation/registry.h"
 #include "platform/complus/host.h"
 #include "writers/record_loop.h"
@@ -113,7 +114,7 @@ TEST(CrashChild, ImportsUntilItsKillPoint) {
   const std::string sServer = sSpec.substr(0, bar);
   gKill = ParseKillPoint(sSpec.substr(bar + 1));
 
-  family::SetResourceDirectory(GLIMPORT_SOURCE_DIR "/resources");
+  family::SetResourceDirectory(testsupport::SourcePath("resources"));
   family::RegisterResourceLoader();
   family::RegisterSecurityInfo();
   family::RegisterVoucherService();
