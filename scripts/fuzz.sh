@@ -3,7 +3,8 @@
 #   scripts/fuzz.sh [seconds per target] [target...]
 # Seeds: the statements of tests/sql/*.test (one file per record) and fuzz/seeds/. New inputs
 # go to build-fuzz/corpus/<target>, crashes to build-fuzz/findings/. Any crash, leak or timeout
-# makes the script fail.
+# makes the script fail. FUZZ_SEED fixes libFuzzer's random seed, so that a run replays the same
+# inputs (CI uses it: a smoke run that fails must fail again for whoever looks at it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --fuzz
@@ -32,6 +33,9 @@ awk -v dir="$seeds" '
 ' tests/sql/*.test
 
 mkdir -p build-fuzz/findings
+seed_option=()
+[ -n "${FUZZ_SEED:-}" ] && seed_option=(-seed="$FUZZ_SEED")
+
 status=0
 for target in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$target
@@ -42,7 +46,7 @@ for target in "${targets[@]}"; do
   esac
   echo "== $target: ${seconds}s"
   if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      "build-fuzz/fuzz/$target" "$corpus" "${seed_dirs[@]}" -max_total_time="$seconds" -timeout=20 \
+      "build-fuzz/fuzz/$target" "$corpus" "${seed_dirs[@]}" -max_total_time="$seconds" -timeout=20 "${seed_option[@]}" \
       -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
       -artifact_prefix="build-fuzz/findings/$target-" 2>"build-fuzz/$target.log"; then
     echo "$target found a crash: see build-fuzz/$target.log and build-fuzz/findings/"

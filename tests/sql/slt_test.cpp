@@ -70,7 +70,8 @@ fs::path ScriptDir() {
 std::vector<std::string> Scripts() {
   std::vector<std::string> scripts;
   fs::path dir = ScriptDir();
-  if (dir.empty()) return scripts;
+  std::error_code error;
+  if (dir.empty() || !fs::is_directory(dir, error)) return scripts;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     if (entry.is_regular_file() && entry.path().extension() == ".test") {
       scripts.push_back(fs::relative(entry.path(), dir).generic_string());
@@ -242,5 +243,14 @@ std::string ScriptName(const ::testing::TestParamInfo<std::string>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Sqllogictest, ::testing::ValuesIn(Scripts()), ScriptName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Sqllogictest);
+
+// Without the suite's scripts the runner has nothing to run: say so in the test listing instead
+// of passing with no script at all.
+TEST(SqllogictestScripts, AreFound) {
+  if (Scripts().empty()) {
+    GTEST_SKIP() << "no sqllogictest scripts: set GLIMPORT_SLT_DIR or keep shared/slt beside the "
+                    "checkout";
+  }
+}
 
 }  // namespace
