@@ -21,20 +21,7 @@ using posting_test::Entry;
 class AdjustPostTest : public ::testing::Test, protected posting_test::Ledger {
  protected:
   AdjustPostTest() {
-    Exec("UPDATE t_SystemProfile SET FValue='2004' WHERE FCategory='GL' AND FKey='CurrentYear' "
-         "UPDATE t_SystemProfile SET FValue='3' WHERE FCategory='GL' AND FKey='CurrentPeriod' "
-         "UPDATE t_SystemProfile SET FValue='2001' WHERE FCategory='GL' AND FKey='StartYear' "
-         "INSERT INTO t_GlAdjustPeriod (FNumber) VALUES (13) "
-         "INSERT INTO t_GlAdjustPeriod (FNumber) VALUES (14)");
-    for (int y : {2002, 2003}) {
-      for (int p : {13, 14}) {
-        Exec("INSERT INTO t_GlAdjustPeriodEntry (FYear, FPeriod, FClosePeriod) VALUES (" + std::to_string(y) +
-             ", " + std::to_string(p) + ", 1)");
-      }
-    }
-    AddAccount(1, "1001", false);
-    AddAccount(2, "1001.01", true);
-    AddAccount(3, "6001", true, 500);
+    MakeLedgerWithOpenedAdjustingYears();
     Exec("INSERT INTO t_Currency (FCurrencyID, FNumber, FName) VALUES (2, 'USD', 'Dollar')");
     MakeEntryTable("#Entry");
     Exec("CREATE TABLE #Voucher (FVoucherID int NOT NULL)");

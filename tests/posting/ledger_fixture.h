@@ -81,6 +81,25 @@ class Ledger {
         std::to_string(lDetailID) + ")");
   }
 
+  // A ledger in 2004/3 that started in 2001, with the adjusting periods 13 and 14 of 2002 and
+  // 2003 opened; 1001 (summary) with 1001.01, and 6001 in group 500.
+  void MakeLedgerWithOpenedAdjustingYears() const {
+    Exec("UPDATE t_SystemProfile SET FValue='2004' WHERE FCategory='GL' AND FKey='CurrentYear' "
+         "UPDATE t_SystemProfile SET FValue='3' WHERE FCategory='GL' AND FKey='CurrentPeriod' "
+         "UPDATE t_SystemProfile SET FValue='2001' WHERE FCategory='GL' AND FKey='StartYear' "
+         "INSERT INTO t_GlAdjustPeriod (FNumber) VALUES (13) "
+         "INSERT INTO t_GlAdjustPeriod (FNumber) VALUES (14)");
+    for (int y : {2002, 2003}) {
+      for (int p : {13, 14}) {
+        Exec("INSERT INTO t_GlAdjustPeriodEntry (FYear, FPeriod, FClosePeriod) VALUES (" + std::to_string(y) +
+             ", " + std::to_string(p) + ", 1)");
+      }
+    }
+    AddAccount(1, "1001", false);
+    AddAccount(2, "1001.01", true);
+    AddAccount(3, "6001", true, 500);
+  }
+
   // An empty table with the columns of the virtual post's entry union.
   void MakeEntryTable(const std::string& sName) const {
     Exec(

@@ -24,20 +24,7 @@ class VirtualPostTest : public ::testing::Test, protected posting_test::Ledger {
  protected:
   VirtualPostTest() {
     family::RegisterPeriodDate();
-    Exec("UPDATE t_SystemProfile SET FValue='2004' WHERE FCategory='GL' AND FKey='CurrentYear' "
-         "UPDATE t_SystemProfile SET FValue='3' WHERE FCategory='GL' AND FKey='CurrentPeriod' "
-         "UPDATE t_SystemProfile SET FValue='2001' WHERE FCategory='GL' AND FKey='StartYear' "
-         "INSERT INTO t_GlAdjustPeriod (FNumber) VALUES (13) "
-         "INSERT INTO t_GlAdjustPeriod (FNumber) VALUES (14)");
-    for (int y : {2002, 2003}) {
-      for (int p : {13, 14}) {
-        Exec("INSERT INTO t_GlAdjustPeriodEntry (FYear, FPeriod, FClosePeriod) VALUES (" + std::to_string(y) +
-             ", " + std::to_string(p) + ", 1)");
-      }
-    }
-    AddAccount(1, "1001", false);
-    AddAccount(2, "1001.01", true);
-    AddAccount(3, "6001", true, 500);
+    MakeLedgerWithOpenedAdjustingYears();
   }
 
   // An unposted voucher of sTable with one entry per (account, dc, amount).

@@ -15,10 +15,12 @@ ExprPtr Parser::Make(ExprKind kind, std::string text) {
 }
 
 Parser::NestingGuard::NestingGuard(Parser& parser) : parser_(parser) {
-  if (++parser_.nesting_ > kMaxNesting) {
-    --parser_.nesting_;
-    throw NestedTooDeeply();
-  }
+  auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  if (parser_.nesting_ == 0) parser_.stackBase_ = frame;
+  std::uintptr_t used =
+      frame < parser_.stackBase_ ? parser_.stackBase_ - frame : frame - parser_.stackBase_;
+  if (parser_.nesting_ + 1 > kMaxNesting || used > kMaxParserStackBytes) throw NestedTooDeeply();
+  ++parser_.nesting_;
 }
 
 int Parser::Height(Expr& e) {

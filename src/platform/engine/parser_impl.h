@@ -22,6 +22,10 @@ bool IsReservedWord(std::string_view word);
 
 // Levels of nested statements, queries, parentheses and unary operators a batch may have.
 inline constexpr int kMaxNesting = 400;
+// Bytes of C++ stack the parser may take below its outermost level. The level count binds first
+// in a normal build; builds whose frames are much larger (sanitizers) reach this budget first and
+// refuse with 191 too, leaving the rest of a thread's stack to translation and execution.
+inline constexpr std::uintptr_t kMaxParserStackBytes = 3u << 20;
 // Levels of one expression tree: SQLite takes at most 1000, and the translation adds some.
 inline constexpr int kMaxExpressionHeight = 900;
 
@@ -245,6 +249,7 @@ class Parser {
   std::vector<Token> tokens_;
   size_t pos_ = 0;
   int nesting_ = 0;
+  std::uintptr_t stackBase_ = 0;  // frame address of the outermost nesting level
   int parameterCount_ = 0;
   std::unordered_map<std::string, int> variables_;
   // Declared types by slot, given to the variable's later uses so that arithmetic on them
