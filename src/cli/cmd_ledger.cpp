@@ -50,7 +50,7 @@ int Run(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar kRegistrar{
-    {"ledger", "trial balances and posting of adjusting vouchers", kHelp.c_str(), Run, 70}};
+    {"ledger", "trial balances, adjusting vouchers, the journal, objects in use", kHelp.c_str(), Run, 70}};
 
 }  // namespace
 }  // namespace glimport
