@@ -15,6 +15,7 @@ namespace {
 
 using automation::Variant;
 using posting_test::Entry;
+using posting_test::Plain;
 
 // Ledger of the worked example: current period 2004/3, 12 ordinary periods, adjusting periods
 // 13 and 14 of 2002 and 2003 already opened; 1001 (summary) with 1001.01, and 6001 in group 500.
@@ -46,23 +47,6 @@ class AdjustPostTest : public ::testing::Test, protected posting_test::Ledger {
                 " ORDER BY FYear, FPeriod");
   }
 };
-
-// Converts the decimal texts of Text() to plain numbers ("100.0000000000" -> "100").
-std::string Plain(std::string text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '.') {
-      size_t j = i + 1;
-      while (j < text.size() && text[j] == '0') ++j;
-      if (j == text.size() || text[j] == '|' || text[j] == '\n') {
-        i = j - 1;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
 
 std::string ExampleRows(bool bPosted) {
   const char* v = bPosted ? "100" : "0";

@@ -134,4 +134,21 @@ class Ledger {
   ado::ConnectionPtr cn;
 };
 
+// Converts the decimal texts of Ledger::Text() to plain numbers ("100.0000000000" -> "100").
+inline std::string Plain(std::string text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '.') {
+      size_t j = i + 1;
+      while (j < text.size() && text[j] == '0') ++j;
+      if (j == text.size() || text[j] == '|' || text[j] == '\n') {
+        i = j - 1;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 }  // namespace posting_test

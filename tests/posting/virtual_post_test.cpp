@@ -17,6 +17,7 @@ namespace opvgl::posting {
 namespace {
 
 using automation::Variant;
+using posting_test::Plain;
 
 // Current period 2004/3, 12 ordinary periods and adjusting periods 13 and 14 (opened in 2002
 // and 2003); 1001 (summary) with 1001.01, and 6001 in group 500.
@@ -58,22 +59,6 @@ class VirtualPostTest : public ::testing::Test, protected posting_test::Ledger {
                 " WHERE " + sWhere + " ORDER BY FYear, FPeriod");
   }
 };
-
-std::string Plain(std::string text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '.') {
-      size_t j = i + 1;
-      while (j < text.size() && text[j] == '0') ++j;
-      if (j == text.size() || text[j] == '|' || text[j] == '\n') {
-        i = j - 1;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
 
 TEST_F(VirtualPostTest, RangeWithoutUnpostedVouchersGivesEmptyTables) {
   KeyedDictionaryPtr range = Range(2003, 1, 2003, 4);
