@@ -1,8 +1,9 @@
 -- Brings a GL database made by an earlier `glimport init` up to the tables of schema/gl.sql that
 -- it lacks: the fiscal calendar (t_PeriodDate), the DBMS catalog (t_SupportedProc,
 -- t_DataTypeInfo), the balance and adjusting-period tables of the posting library and the
--- reference catalogs of the object-in-use check, each created and seeded only when missing;
--- t_SupportedProc then lists the procedures the ledger has. Safe to run again:
+-- reference catalogs of the object-in-use check, each created and seeded only when missing,
+-- and the indexes that keep an import linear; t_SupportedProc then lists the procedures the
+-- ledger has. Safe to run again:
 --   glimport sql --server DIR --database NAME schema/gl-upgrade.sql
 -- The import itself does not read these tables, so an older ledger imports without them; the
 -- posting library and the data source's catalog need them.
@@ -375,6 +376,23 @@ END
 
 IF OBJECT_ID('v_SumUpostVoucher') IS NOT NULL
   DROP VIEW v_SumUpostVoucher
+
+-- The indexes of the per-row lookups and the fix-ups, each made only when missing.
+IF NOT EXISTS (SELECT * FROM sysindexes WHERE id = OBJECT_ID('t_User') AND name = 'ix_t_User_SID')
+  CREATE INDEX ix_t_User_SID ON t_User (FSID)
+IF NOT EXISTS (SELECT * FROM sysindexes WHERE id = OBJECT_ID('t_Account') AND name = 'ix_t_Account_Number')
+  CREATE INDEX ix_t_Account_Number ON t_Account (FNumber)
+IF NOT EXISTS (SELECT * FROM sysindexes WHERE id = OBJECT_ID('t_Item') AND name = 'ix_t_Item_ExternID')
+  CREATE INDEX ix_t_Item_ExternID ON t_Item (FExternID)
+IF NOT EXISTS (SELECT * FROM sysindexes WHERE id = OBJECT_ID('t_Item') AND name = 'ix_t_Item_Number')
+  CREATE INDEX ix_t_Item_Number ON t_Item (FNumber)
+IF NOT EXISTS (SELECT * FROM sysindexes WHERE id = OBJECT_ID('t_ItemDetail') AND name = 'ix_t_ItemDetail_Items')
+  CREATE INDEX ix_t_ItemDetail_Items ON t_ItemDetail (FDetailCount, F1, F2, F3, F8, F47, F48)
+IF NOT EXISTS (SELECT * FROM sysindexes WHERE id = OBJECT_ID('t_RP_ICItem') AND name = 'ix_t_RP_ICItem_Number')
+  CREATE INDEX ix_t_RP_ICItem_Number ON t_RP_ICItem (FNumber)
+IF NOT EXISTS (SELECT * FROM sysindexes WHERE id = OBJECT_ID('t_Voucher') AND name = 'ix_t_Voucher_Number')
+  CREATE INDEX ix_t_Voucher_Number ON t_Voucher (FYear, FPeriod, FGroupID, FNumber)
+
 GO
 
 -- Debit and credit sums of the unposted vouchers (ordinary and adjusting) per year, period,

@@ -43,6 +43,8 @@ CREATE TABLE t_User (
   FPrimaryGroup int NOT NULL DEFAULT 0,
   FDataVokeType int NOT NULL DEFAULT 0
 );
+-- The security service finds the caller by login name.
+CREATE INDEX ix_t_User_SID ON t_User (FSID);
 
 -- Group memberships: the user FUserID belongs to the group FGroupID (a t_User row of FType 1).
 CREATE TABLE t_Group (
@@ -115,6 +117,8 @@ CREATE TABLE t_Account (
   FMeasureUnitID int NOT NULL DEFAULT 0,
   FDeleted smallint NOT NULL DEFAULT 0
 );
+-- The root fix-up finds the accounts below a level-1 account by number.
+CREATE INDEX ix_t_Account_Number ON t_Account (FNumber);
 
 CREATE TABLE t_VoucherGroup (
   FGroupID int NOT NULL PRIMARY KEY,
@@ -178,6 +182,10 @@ CREATE TABLE t_Item (
   FDeleted smallint NOT NULL DEFAULT 0
 );
 CREATE INDEX ix_t_Item_Extern ON t_Item (FItemClassID, FExternID);
+-- The voucher service resolves an external id of any item class; the parent fix-up finds the
+-- children of an item by the range of numbers that continue its own.
+CREATE INDEX ix_t_Item_ExternID ON t_Item (FExternID);
+CREATE INDEX ix_t_Item_Number ON t_Item (FNumber);
 
 -- Class tables (one row per item of the class, keyed by t_Item.FItemID).
 CREATE TABLE t_Organization (           -- class 1, customers
@@ -223,6 +231,8 @@ CREATE TABLE t_ItemDetail (
   F47 int NOT NULL DEFAULT 0,
   F48 int NOT NULL DEFAULT 0
 );
+-- The voucher service finds an existing combination by all of its columns.
+CREATE INDEX ix_t_ItemDetail_Items ON t_ItemDetail (FDetailCount, F1, F2, F3, F8, F47, F48);
 
 -- The items of a combination, one row per item class.
 CREATE TABLE t_ItemDetailV (
@@ -256,6 +266,8 @@ CREATE TABLE t_RP_ICItem (
   FTopID int NOT NULL DEFAULT 0,
   FParentID int NOT NULL DEFAULT 0
 );
+-- The top and parent fix-ups find the rows below a material by number.
+CREATE INDEX ix_t_RP_ICItem_Number ON t_RP_ICItem (FNumber);
 
 -- Purchase invoices.
 CREATE TABLE ICPurBill (
@@ -405,6 +417,8 @@ CREATE TABLE t_Voucher (
   FSerialNum int NOT NULL DEFAULT 0,
   FTranType int NOT NULL DEFAULT 0
 );
+-- The voucher service numbers a voucher within its year, period and group.
+CREATE INDEX ix_t_Voucher_Number ON t_Voucher (FYear, FPeriod, FGroupID, FNumber);
 
 CREATE TABLE t_VoucherEntry (
   FVoucherID int NOT NULL,

@@ -48,4 +48,22 @@ TEST(SchemaUpgradeTest, AddsTheMissingTablesWithTheirSeedRowsAndRunsAgainHarmles
   EXPECT_EQ(older.Scalar("SELECT COUNT(*) FROM t_Currency").ToLong(), 2);
 }
 
+TEST(SchemaUpgradeTest, AddsTheLookupIndexesOfANewLedgerOnce) {
+  testsupport::GlDatabase fresh;
+  testsupport::GlDatabase older;
+  const std::string indexes = "SELECT COUNT(*) FROM sysindexes i JOIN sysobjects o ON o.id = i.id "
+                              "WHERE o.name IN ('t_User', 't_Account', 't_Item', 't_ItemDetail', "
+                              "'t_RP_ICItem', 't_Voucher')";
+  older.Exec("DROP INDEX t_User.ix_t_User_SID DROP INDEX t_Account.ix_t_Account_Number "
+             "DROP INDEX t_Item.ix_t_Item_ExternID DROP INDEX t_Item.ix_t_Item_Number "
+             "DROP INDEX t_ItemDetail.ix_t_ItemDetail_Items DROP INDEX t_RP_ICItem.ix_t_RP_ICItem_Number "
+             "DROP INDEX t_Voucher.ix_t_Voucher_Number");
+  ASSERT_EQ(older.Scalar(indexes).ToLong(), 1);  // ix_t_Item_Extern of the first schema
+  ado::ExecuteScript(older.Open(), UpgradeScript());
+  EXPECT_EQ(older.Scalar(indexes).ToLong(), fresh.Scalar(indexes).ToLong());
+  EXPECT_EQ(fresh.Scalar(indexes).ToLong(), 8);
+  ado::ExecuteScript(older.Open(), UpgradeScript());
+  EXPECT_EQ(older.Scalar(indexes).ToLong(), 8);
+}
+
 }  // namespace

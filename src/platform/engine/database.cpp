@@ -26,7 +26,7 @@ Error HostTransactionEnded() {
 
 // Catalog views: sysobjects lists tables ('U'), views ('V') and registered procedures ('P'),
 // never the engine's own tables (IsPrivateTableName); syscolumns lists the columns of tables
-// and views.
+// and views; sysindexes the indexes made by CREATE INDEX, by table id and name.
 constexpr const char* kCatalogViews = R"SQL(
 CREATE TEMP TABLE IF NOT EXISTS "__procedures" (name TEXT COLLATE NOCASE PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS main."__procedures_sql" (name TEXT COLLATE NOCASE PRIMARY KEY, definition TEXT NOT NULL);
@@ -48,6 +48,10 @@ CREATE TEMP VIEW IF NOT EXISTS syscolumns AS
   SELECT o.id AS id, c.name COLLATE NOCASE AS name, c.cid + 1 AS colid, c.type AS typename,
          CASE WHEN c."notnull" THEN 0 ELSE 1 END AS isnullable
   FROM sysobjects o JOIN pragma_table_info(o.name, 'main') c WHERE o.xtype IN ('U', 'V');
+CREATE TEMP VIEW IF NOT EXISTS sysindexes AS
+  SELECT o.id AS id, il.seq + 2 AS indid, substr(il.name, instr(il.name, '~') + 1) COLLATE NOCASE AS name
+  FROM sysobjects o JOIN pragma_index_list(o.name, 'main') il
+  WHERE o.xtype = 'U' AND il.origin = 'c';
 )SQL";
 
 }  // namespace

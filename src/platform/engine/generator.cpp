@@ -217,7 +217,8 @@ void Generator::GenTableRef(const TableRef& ref, std::string& out) {
         AppendQuoted(out, !ref.alias.empty() ? ref.alias : databases ? "databases" : "sysdatabases");
         return;
       }
-      if (EqualsIgnoreCase(ref.name, "sysobjects") || EqualsIgnoreCase(ref.name, "syscolumns")) {
+      if (EqualsIgnoreCase(ref.name, "sysobjects") || EqualsIgnoreCase(ref.name, "syscolumns") ||
+          EqualsIgnoreCase(ref.name, "sysindexes")) {
         out += ToLowerAscii(ref.name);
       } else {
         auto info = RequireTable(ref.name);

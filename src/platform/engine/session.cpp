@@ -5,6 +5,7 @@
 #include "platform/automation/error.h"
 #include "platform/engine/parser.h"
 #include "platform/engine/procedures.h"
+#include "platform/engine/sql_trace.h"
 #include "platform/engine/tokenizer.h"
 #include "platform/engine/values.h"
 
@@ -107,6 +108,7 @@ void SessionImpl::PrepareSql(Prepared& p) {
     p.stmt = nullptr;
     throw TranslateSqliteError(rc, message);
   }
+  TraceSql(db_, p.sql);
 }
 
 void SessionImpl::Bind(Prepared& p, const State& state) {
