@@ -4,7 +4,8 @@
 #   scripts/install-deps.sh          the build and test tools
 #   scripts/install-deps.sh --fuzz   also clang with its libFuzzer and sanitizer runtimes
 set -euo pipefail
-packages=(g++ cmake ninja-build libsqlite3-dev libgtest-dev libssl-dev ccache)
+packages=(g++ cmake ninja-build libsqlite3-dev libgtest-dev libssl-dev ccache libcli11-dev
+  nlohmann-json3-dev)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)
 fi

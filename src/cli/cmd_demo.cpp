@@ -46,10 +46,11 @@ const char* const kHelp =
     "data type in dependency order and prints a summary (rows per GL table, watermarks, time\n"
     "taken); then imports again (nothing new arrives), changes a few source rows and imports\n"
     "once more (the changes arrive), and prints the trial balance of the imported vouchers\n"
-    "as if they were posted. DIR must not hold a gl or psi database yet.\n\n"
-    "options:\n"
-    "  --dir DIR    the folder of both databases (created when missing)\n"
-    "  --scale N    1 to 1000 (default 1): size of the generated source data\n";
+    "as if they were posted. DIR must not hold a gl or psi database yet.\n";
+
+const OptionTable kOptions = {
+    {"dir", true, "", "DIR", "the folder of both databases (created when missing)"},
+    {"scale", true, "", "N", "1 to 1000 (default 1): size of the generated source data"}};
 
 using Clock = std::chrono::steady_clock;
 
@@ -100,7 +101,7 @@ int RunCommand(const char* sName, const std::vector<std::string>& args) {
   const CommandInfo* command = FindCommand(sName);
   if (command == nullptr) throw std::runtime_error(std::string("no command ") + sName);
   std::fflush(stdout);
-  const int status = command->run(args);
+  const int status = RunCommandLine(*command, args);
   std::fflush(stdout);
   if (status != 0) throw std::runtime_error(std::string(sName) + " failed");
   return status;
@@ -197,8 +198,7 @@ Watched ShowWatchedRows(const std::string& sGLConnect) {
   return watched;
 }
 
-int Run(const std::vector<std::string>& args) {
-  ParsedOptions options = ParseOptions(args, {{"dir", true, ""}, {"scale", true, ""}});
+int Run(const ParsedOptions& options) {
   if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
   // The folder as an absolute path: a bare name would be looked up under the data root.
   const std::string sDir =
@@ -295,7 +295,7 @@ int Run(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar kRegistrar{
-    {"demo", "run the whole job end to end in a fresh folder", kHelp, Run, 90}};
+    {"demo", "run the whole job end to end in a fresh folder", kHelp, Run, 90, kOptions}};
 
 }  // namespace
 }  // namespace glimport

@@ -14,16 +14,15 @@ const char* const kHelp =
     "Makes the source database NAME of the purchase-sale-inventory system in the engine server\n"
     "DIR (schema/source.sql) and fills it with generated, reproducible data: currencies,\n"
     "accounts and items in level hierarchies (with names such as North Mill's Stores), measure\n"
-    "units, vouchers, purchase and sales invoices and orders. Fails when the database exists.\n\n"
-    "options:\n"
-    "  --server DIR     the engine's server directory (created when missing)\n"
-    "  --database NAME  the new source database\n"
-    "  --scale N        1 to 1000 (default 1): multiplies the number of items and documents\n"
-    "  --empty          make the tables only, without data (to feed them from another system)\n";
+    "units, vouchers, purchase and sales invoices and orders. Fails when the database exists.\n";
 
-int Run(const std::vector<std::string>& args) {
-  ParsedOptions options = ParseOptions(
-      args, {{"server", true, ""}, {"database", true, ""}, {"scale", true, ""}, {"empty", false, ""}});
+const OptionTable kOptions = {
+    {"server", true, "", "DIR", "the engine's server directory (created when missing)"},
+    {"database", true, "", "NAME", "the new source database"},
+    {"scale", true, "", "N", "1 to 1000 (default 1): multiplies the number of items and documents"},
+    {"empty", false, "", "", "make the tables only, without data (to feed them from another system)"}};
+
+int Run(const ParsedOptions& options) {
   if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
   const std::string sServer = options.Require("server");
   const std::string sDatabase = options.Require("database");
@@ -54,7 +53,7 @@ int Run(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar kRegistrar{
-    {"demo-source", "make a source database with generated data", kHelp, Run, 25}};
+    {"demo-source", "make a source database with generated data", kHelp, Run, 25, kOptions}};
 
 }  // namespace
 }  // namespace glimport

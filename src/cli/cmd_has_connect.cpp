@@ -14,10 +14,9 @@ const std::string kHelp = std::string(
     "                             [--language LANG])\n\n"
     "Tells whether an import source is configured for the GL database, and which server and\n"
     "database it names. Prints \"connected: yes\" with server and database, or \"connected: no\".\n"
-    "Exit status 0 either way.\n\noptions:\n") + kDsnOptionsHelp;
+    "Exit status 0 either way.\n");
 
-int Run(const std::vector<std::string>& args) {
-  ParsedOptions options = ParseOptions(args, DsnOptionSpecs());
+int Run(const ParsedOptions& options) {
   if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
   std::string sDsn = BuildDsn(options);
   auto pImport = CreateImportData();
@@ -36,7 +35,7 @@ int Run(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar kRegistrar{{"has-connect", "show where the import source points",
-                                   kHelp.c_str(), Run, 20}};
+                                   kHelp, Run, 20, DsnOptionSpecs()}};
 
 }  // namespace
 }  // namespace glimport

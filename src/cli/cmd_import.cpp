@@ -31,8 +31,7 @@ const std::string kHelp = std::string(
     "  101 vouchers, 111 purchase invoices, 112 sales invoices, 121 purchase contracts,\n"
     "  122 sales contracts.\n"
     "Each data type is imported in a transaction of its own: a failing data type leaves the GL\n"
-    "database and its watermark as they were and stops the command.\n\noptions:\n") +
-    kDsnOptionsHelp;
+    "database and its watermark as they were and stops the command.\n");
 
 // Collects what the runs report, and draws the progress line.
 class Progress : public opvgl::RunObserver {
@@ -106,8 +105,7 @@ std::string StoredWatermark(const std::string& sConnectString, const opvgl::Data
   return sValue.empty() ? "(empty)" : sValue;
 }
 
-int Run(const std::vector<std::string>& args) {
-  ParsedOptions options = ParseOptions(args, DsnOptionSpecs());
+int Run(const ParsedOptions& options) {
   if (options.Positional().size() != 1) throw UsageError("give one data type, or all");
   const std::vector<int32_t> codes = SelectDataTypes(options.Positional()[0]);
   const std::string sDsn = BuildDsn(options);
@@ -152,7 +150,7 @@ int Run(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar kRegistrar{
-    {"import", "import one data type, or all of them", kHelp.c_str(), Run, 40}};
+    {"import", "import one data type, or all of them", kHelp, Run, 40, DsnOptionSpecs()}};
 
 }  // namespace
 }  // namespace glimport

@@ -28,11 +28,12 @@ const char* const kHelp =
     "Makes a new GL database NAME in the engine server DIR (a directory; a bare name is looked\n"
     "up under GLIMPORT_DATA_ROOT, default ./data) with the tables and seed rows of\n"
     "schema/gl.sql. The account that runs the command becomes the ledger's administrator\n"
-    "(user 16, member of the Administrators group). Fails when the database exists.\n\n"
-    "options:\n"
-    "  --server DIR     the engine's server directory (created when missing)\n"
-    "  --database NAME  the new database\n"
-    "  --schema FILE    the DDL to run (default: schema/gl.sql of the source tree)\n";
+    "(user 16, member of the Administrators group). Fails when the database exists.\n";
+
+const OptionTable kOptions = {
+    {"server", true, "", "DIR", "the engine's server directory (created when missing)"},
+    {"database", true, "", "NAME", "the new database"},
+    {"schema", true, "", "FILE", "the DDL to run (default: schema/gl.sql of the source tree)"}};
 
 
 
@@ -71,9 +72,7 @@ void DropFailedDatabase(const std::string& sServer, const std::string& sDatabase
   }
 }
 
-int Run(const std::vector<std::string>& args) {
-  ParsedOptions options = ParseOptions(
-      args, {{"server", true, ""}, {"database", true, ""}, {"schema", true, ""}});
+int Run(const ParsedOptions& options) {
   if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
   const std::string sServer = options.Require("server");
   const std::string sDatabase = options.Require("database");
@@ -101,7 +100,7 @@ int Run(const std::vector<std::string>& args) {
   return 0;
 }
 
-const CommandRegistrar kRegistrar{{"init", "make a new GL database", kHelp, Run, 10}};
+const CommandRegistrar kRegistrar{{"init", "make a new GL database", kHelp, Run, 10, kOptions}};
 
 }  // namespace
 }  // namespace glimport

@@ -16,14 +16,19 @@
 
 namespace glimport {
 
-int RunLedgerInUse(const std::vector<std::string>& args) {
+namespace {
+
+const char* const kHelp =
+    "usage: glimport ledger in-use (--dsn PROPS | --server DIR --database NAME)\n"
+    "                        --type account|currency|item|group|unit|settle ID...\n\n"
+    "Which of the ids are referenced in the ledger, and where; exit status 1 when some are,\n"
+    "0 when none is.\n";
+
+int Run(const ParsedOptions& options) {
   static const std::map<std::string, int32_t> kTypes = {
       {"account", opvgl::kObjectAccount}, {"currency", opvgl::kObjectCurrency},
       {"item", opvgl::kObjectItem},       {"group", opvgl::kObjectVoucherGroup},
       {"unit", opvgl::kObjectMeasureUnit}, {"settle", opvgl::kObjectSettle}};
-  std::vector<OptionSpec> specs = DsnOptionSpecs();
-  specs.insert(specs.end(), {{"type", true, ""}, {"format", true, ""}});
-  const ParsedOptions options = ParseOptions(args, specs);
   if (!options.Has("type") || !kTypes.count(*options.Get("type"))) {
     throw UsageError("give --type account, currency, item, group, unit or settle");
   }
@@ -48,4 +53,12 @@ int RunLedgerInUse(const std::vector<std::string>& args) {
   return bAnyUsed ? 1 : 0;
 }
 
+const CommandRegistrar kRegistrar{
+    {"in-use", "where objects are referenced", kHelp, Run, 30,
+     WithDsnOptions({{"type", true, "", "T", "account, currency, item, group, unit or settle",
+                      {"account", "currency", "item", "group", "unit", "settle"}},
+                     FormatOptionSpec()}),
+     "ledger"}};
+
+}  // namespace
 }  // namespace glimport

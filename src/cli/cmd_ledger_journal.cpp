@@ -38,13 +38,13 @@ int32_t PackedPeriod(const std::string& sName, const std::string& sText) {
   return std::stoi(sText.substr(0, 4)) * 100 + std::stoi(sText.substr(5));
 }
 
-}  // namespace
+const char* const kHelp =
+    "usage: glimport ledger journal (--dsn PROPS | --server DIR --database NAME)\n"
+    "                        [--from YYYY/PP] [--to YYYY/PP] [--account NUMBER]\n"
+    "                        [--unposted] [--adjusting] [--format table|csv|json]\n\n"
+    "The vouchers that the caller may see with their entries, in date order.\n";
 
-int RunLedgerJournal(const std::vector<std::string>& args) {
-  std::vector<OptionSpec> specs = DsnOptionSpecs();
-  specs.insert(specs.end(), {{"from", true, ""}, {"to", true, ""}, {"account", true, ""}, {"unposted", false, ""},
-                             {"adjusting", false, ""}, {"format", true, ""}});
-  const ParsedOptions options = ParseOptions(args, specs);
+int Run(const ParsedOptions& options) {
   if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
   const OutputFormat format = ParseOutputFormat(options.GetOr("format", "table"));
   std::string sFilter;
@@ -94,4 +94,15 @@ int RunLedgerJournal(const std::vector<std::string>& args) {
   return 0;
 }
 
+const CommandRegistrar kRegistrar{
+    {"journal", "the voucher journal", kHelp, Run, 40,
+     WithDsnOptions({{"from", true, "", "YYYY/PP", "first period"},
+                     {"to", true, "", "YYYY/PP", "last period"},
+                     {"account", true, "", "NUMBER", "the account and every account below it"},
+                     {"unposted", false, "", "", "unposted vouchers only"},
+                     {"adjusting", false, "", "", "the vouchers of adjusting periods"},
+                     FormatOptionSpec()}),
+     "ledger"}};
+
+}  // namespace
 }  // namespace glimport

@@ -18,16 +18,13 @@ const std::string kHelp = std::string(
     "after proving that it opens, and marks the imported item classes. Empty values for both\n"
     "(--source-server \"\" --source-database \"\") clear the import source. Administrators only.\n"
     "The source login and password come from GLIMPORT_SOURCE_LOGIN and\n"
-    "GLIMPORT_SOURCE_PASSWORD; the password is never stored in the GL database.\n\n"
-    "options:\n"
-    "  --source-server S    server of the source database (an engine server directory)\n"
-    "  --source-database D  the source database\n") + kDsnOptionsHelp;
+    "GLIMPORT_SOURCE_PASSWORD; the password is never stored in the GL database.\n");
 
-int Run(const std::vector<std::string>& args) {
-  std::vector<OptionSpec> specs = DsnOptionSpecs();
-  specs.push_back({"source-server", true, ""});
-  specs.push_back({"source-database", true, ""});
-  ParsedOptions options = ParseOptions(args, specs);
+const OptionTable kOptions = WithDsnOptions(
+    {{"source-server", true, "", "S", "server of the source database (an engine server directory)"},
+     {"source-database", true, "", "D", "the source database"}});
+
+int Run(const ParsedOptions& options) {
   if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
   std::string sServer = options.Require("source-server");
   std::string sDatabase = options.Require("source-database");
@@ -55,7 +52,7 @@ int Run(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar kRegistrar{{"set-connect", "configure or clear the import source",
-                                   kHelp.c_str(), Run, 30}};
+                                   kHelp, Run, 30, kOptions}};
 
 }  // namespace
 }  // namespace glimport

@@ -18,12 +18,14 @@ const char* const kHelp =
     "Runs a T-SQL batch on the database NAME of the engine server DIR and prints the rows of\n"
     "every result set. The batch is the text of -e, the contents of FILE, or standard input\n"
     "(no argument or \"-\"). Statements without rows report how many rows they changed on\n"
-    "standard error.\n\n"
-    "options:\n"
-    "  --server DIR       the engine's server directory (or a name under GLIMPORT_DATA_ROOT)\n"
-    "  --database NAME    the database\n"
-    "  -e, --execute TEXT the batch to run\n"
-    "  --format F         table (default), csv or json\n";
+    "standard error.\n";
+
+OptionTable Options() {
+  OptionTable specs = DatabaseOptionSpecs("the database");
+  specs.push_back({"execute", true, "e", "TEXT", "the batch to run"});
+  specs.push_back(FormatOptionSpec());
+  return specs;
+}
 
 std::string ReadAll(std::istream& in) {
   std::ostringstream text;
@@ -44,10 +46,7 @@ std::string BatchText(const ParsedOptions& options) {
   return ReadAll(in);
 }
 
-int Run(const std::vector<std::string>& args) {
-  ParsedOptions options = ParseOptions(
-      args, {{"server", true, ""}, {"database", true, ""}, {"execute", true, "e"},
-             {"format", true, ""}});
+int Run(const ParsedOptions& options) {
   OutputFormat format = ParseOutputFormat(options.GetOr("format", "table"));
   std::string sConnect = EngineConnectString(options.Require("server"),
                                              options.Require("database"));
@@ -76,7 +75,7 @@ int Run(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar kRegistrar{{"sql", "run T-SQL on a database of the engine", kHelp, Run,
-                                   90}};
+                                   90, Options()}};
 
 }  // namespace
 }  // namespace glimport

@@ -20,7 +20,7 @@ const std::string kHelp = std::string(
     "Shows the import source of the GL database (server and database, never a password), the\n"
     "watermark of every data type (the row version of the newest source row imported; data\n"
     "types 1 to 4 have none and always import everything) and the rows of the GL tables that\n"
-    "the import writes.\n\noptions:\n") + kDsnOptionsHelp;
+    "the import writes.\n");
 
 // Tables written by the import, with a filter where one table holds several kinds.
 const struct {
@@ -62,8 +62,7 @@ std::string Field(const std::string& sText, const std::string& sKey) {
   return sText.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-int Run(const std::vector<std::string>& args) {
-  ParsedOptions options = ParseOptions(args, DsnOptionSpecs());
+int Run(const ParsedOptions& options) {
   if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
   const std::string sConnect = LedgerConnectString(BuildDsn(options));
   ado::ConnectionPtr pConnection = ado::Connection::Create();
@@ -108,7 +107,7 @@ int Run(const std::vector<std::string>& args) {
 }
 
 const CommandRegistrar kRegistrar{
-    {"status", "show watermarks and row counts", kHelp.c_str(), Run, 50}};
+    {"status", "show watermarks and row counts", kHelp, Run, 50, DsnOptionSpecs()}};
 
 }  // namespace
 }  // namespace glimport

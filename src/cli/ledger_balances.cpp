@@ -108,12 +108,20 @@ int32_t LedgerUserID(const ado::ConnectionPtr& pConnection, const std::string& s
   return rs->Value(0).ToLong();
 }
 
-int RunLedgerBalances(const std::vector<std::string>& args) {
-  std::vector<OptionSpec> specs = DsnOptionSpecs();
-  specs.insert(specs.end(), {{"from", true, ""}, {"to", true, ""}, {"kind", true, ""},
-                             {"include-unposted", false, ""}, {"include-voided", false, ""},
-                             {"as", true, ""}, {"format", true, ""}});
-  const ParsedOptions options = ParseOptions(args, specs);
+namespace {
+
+const char* const kHelp =
+    "usage: glimport ledger balances (--dsn PROPS | --server DIR --database NAME)\n"
+    "                        --from YYYY/PP --to YYYY/PP [--kind balance|quantity|pl]\n"
+    "                        [--include-unposted] [--include-voided] [--as USER]\n"
+    "                        [--format table|csv|json]\n\n"
+    "The trial balance of the periods --from to --to, one line per account and currency\n"
+    "(account number and name, currency, opening, debit, credit, closing in the base\n"
+    "currency; quantities for --kind quantity; amount and year to date for --kind pl), and a\n"
+    "line of totals over the detail accounts. Only the accounts, currencies and items that the\n"
+    "user may see are shown, with the totals of summary accounts recomputed from them.\n";
+
+int Run(const ParsedOptions& options) {
   if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
   const Period from = ParsePeriod("from", options.Require("from"));
   const Period to = ParsePeriod("to", options.Require("to"));
@@ -210,4 +218,20 @@ int RunLedgerBalances(const std::vector<std::string>& args) {
   return 0;
 }
 
+const CommandRegistrar kRegistrar{
+    {"balances", "a trial balance of a range of periods", kHelp, Run, 10,
+     WithDsnOptions({{"from", true, "", "YYYY/PP", "first period of the range"},
+                     {"to", true, "", "YYYY/PP", "last period of the range"},
+                     {"kind", true, "", "K", "balance (default), quantity or pl",
+                      {"balance", "quantity", "pl"}},
+                     {"include-unposted", false, "", "",
+                      "count every unposted voucher of the range as if it were posted"},
+                     {"include-voided", false, "", "", "with --include-unposted: voided ones too"},
+                     {"as", true, "", "USER",
+                      "the user (a t_User id or name) whose view is shown; only administrators\n"
+                      "may show another user's view. Default: the caller"},
+                     FormatOptionSpec()}),
+     "ledger"}};
+
+}  // namespace
 }  // namespace glimport

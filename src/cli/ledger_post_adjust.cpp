@@ -54,10 +54,15 @@ std::string Scalar(const ado::ConnectionPtr& cn, const std::string& sSql) {
 
 }  // namespace
 
-int RunLedgerPostAdjust(const std::vector<std::string>& args) {
-  std::vector<OptionSpec> specs = DsnOptionSpecs();
-  specs.insert(specs.end(), {{"voucher", true, ""}, {"year", true, ""}, {"unpost", false, ""}});
-  const ParsedOptions options = ParseOptions(args, specs);
+namespace {
+
+const char* const kHelp =
+    "usage: glimport ledger post-adjust (--dsn PROPS | --server DIR --database NAME)\n"
+    "                        (--voucher ID[,ID...] | --year YYYY) [--unpost]\n\n"
+    "Posts the unposted adjusting vouchers given by id, or all of a year, into the balance\n"
+    "tables (--unpost: unposts posted ones), all or nothing.\n";
+
+int Run(const ParsedOptions& options) {
   if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
   if (options.Has("voucher") == options.Has("year")) throw UsageError("give --voucher or --year");
   const bool bPost = !options.Has("unpost");
@@ -132,4 +137,12 @@ int RunLedgerPostAdjust(const std::vector<std::string>& args) {
   return 0;
 }
 
+const CommandRegistrar kRegistrar{
+    {"post-adjust", "post or unpost adjusting vouchers", kHelp, Run, 20,
+     WithDsnOptions({{"voucher", true, "", "ID[,ID...]", "the adjusting vouchers, by id"},
+                     {"year", true, "", "YYYY", "every adjusting voucher of the year"},
+                     {"unpost", false, "", "", "unpost posted vouchers instead"}}),
+     "ledger"}};
+
+}  // namespace
 }  // namespace glimport

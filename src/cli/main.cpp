@@ -52,22 +52,30 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string> rest(args.begin() + 1, args.end());
+  try {
+    command = &glimport::SelectSubcommand(*command, &rest);
+  } catch (const glimport::UsageError& e) {
+    std::fprintf(stderr, "glimport %s: %s\n(see glimport %s --help)\n", command->name, e.what(),
+                 command->name);
+    return 2;
+  }
+  const std::string sName = glimport::FullName(*command);
   if (WantsHelp(rest)) {
-    std::fputs(command->help, stdout);
+    std::fputs(glimport::CommandHelp(*command).c_str(), stdout);
     return 0;
   }
   try {
     glimport::SetUpProcess();
-    return command->run(rest);
+    return glimport::RunCommandLine(*command, rest);
   } catch (const glimport::UsageError& e) {
-    std::fprintf(stderr, "glimport %s: %s\n(see glimport %s --help)\n", command->name, e.what(),
-                 command->name);
+    std::fprintf(stderr, "glimport %s: %s\n(see glimport %s --help)\n", sName.c_str(), e.what(),
+                 sName.c_str());
     return 2;
   } catch (const automation::Error& e) {
     glimport::PrintError(e);
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "glimport %s: %s\n", command->name, e.what());
+    std::fprintf(stderr, "glimport %s: %s\n", sName.c_str(), e.what());
     return 1;
   }
 }

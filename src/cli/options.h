@@ -1,8 +1,12 @@
-// Command-line options shared by the glimport commands.
+// Command-line options of the glimport commands.
 //
-// ParseOptions accepts "--name value", "--name=value", the short forms listed by the command
-// (e.g. "-e TEXT") and flags; anything not starting with "-" is positional. Unknown options,
-// a missing value or a repeated option raise UsageError.
+// Every command declares its options once, in an OptionTable. The same table parses the
+// command line (ParseOptions, with CLI11), writes the options section of `--help`, the manual
+// page and the bash completion (see manual.h), so they cannot drift apart.
+//
+// ParseOptions accepts "--name value", "--name=value", the short forms listed by the table
+// (e.g. "-e TEXT") and flags; anything not starting with "-" is positional ("-" alone too).
+// Unknown options, a missing value or a repeated option raise UsageError.
 //
 // The property string of a call is either given whole with --dsn, or built from
 //   --server DIR --database NAME [--user ID] [--language LANG]
@@ -24,7 +28,13 @@ struct OptionSpec {
   std::string name;        // long name without dashes, e.g. "server"
   bool takesValue = true;  // false for flags
   std::string shortName;   // e.g. "e" for -e, or empty
+  std::string valueName;   // what the value is, e.g. "DIR" ("VALUE" when empty). "FILE" and
+                           // "DIR" make the completion offer files or directories.
+  std::string help;        // what the option does; "\n" starts a new line
+  std::vector<std::string> choices;  // the values the option takes, when it is a fixed list
 };
+
+using OptionTable = std::vector<OptionSpec>;
 
 class ParsedOptions {
  public:
@@ -36,19 +46,24 @@ class ParsedOptions {
   const std::vector<std::string>& Positional() const { return positional_; }
 
  private:
-  friend ParsedOptions ParseOptions(const std::vector<std::string>&,
-                                    const std::vector<OptionSpec>&);
+  friend ParsedOptions ParseOptions(const std::vector<std::string>&, const OptionTable&);
   std::map<std::string, std::string> values_;
   std::vector<std::string> positional_;
 };
 
-ParsedOptions ParseOptions(const std::vector<std::string>& args,
-                           const std::vector<OptionSpec>& specs);
+ParsedOptions ParseOptions(const std::vector<std::string>& args, const OptionTable& specs);
 
 // The options that make a property string (dsn, server, database, user, language).
-std::vector<OptionSpec> DsnOptionSpecs();
-// Help lines describing those options.
-extern const char* const kDsnOptionsHelp;
+OptionTable DsnOptionSpecs();
+// DsnOptionSpecs followed by the command's own options.
+OptionTable WithDsnOptions(const OptionTable& own);
+// --server DIR and --database NAME of the commands that work on one engine database.
+OptionTable DatabaseOptionSpecs(const std::string& sDatabaseHelp);
+// --format F: table, csv or json (the values of ParseOutputFormat).
+OptionSpec FormatOptionSpec();
+
+// The options section of a help text: one entry per option, its help aligned beside it.
+std::string OptionsHelp(const OptionTable& specs);
 
 // The property string of the command line (see above). UsageError when neither --dsn nor both
 // --server and --database are given, or when --dsn is mixed with the others.

@@ -268,7 +268,14 @@ TEST_F(GlimportTest, UsageAndHelp) {
                         Case{"has-connect", 2, "give --dsn, or --server and --database"},
                         Case{"sql --server x --database y --format xml -e 1", 2, "unknown format"},
                         Case{"init --server x", 2, "missing --database"},
-                        Case{"has-connect --bogus 1", 2, "unknown option --bogus"}}) {
+                        Case{"has-connect --bogus 1", 2, "unknown option --bogus"},
+                        Case{"init --server x --database y --server z", 2,
+                             "option --server given twice"},
+                        Case{"sql --server x --database y -e", 2, "--execute"},
+                        Case{"ledger bogus", 2, "unknown ledger command 'bogus'"},
+                        Case{"ledger", 2, "give one of balances, post-adjust, in-use, journal"},
+                        Case{"ledger journal --help", 0, "--unposted"},
+                        Case{"ledger balances --help", 0, "--include-voided"}}) {
     Result r = RunGlimport(c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
     EXPECT_TRUE(Contains(r.out, c.expected)) << c.args << "\n" << r.out;
