@@ -1,6 +1,8 @@
 // Generator: turns the syntax tree into SQLite SQL. generator.cpp holds names and queries,
-// generator_expr.cpp expressions and functions, generator_dml.cpp INSERT/UPDATE/DELETE and
-// definitions, generator_types.cpp the types of expressions and result columns.
+// generator_expr.cpp expressions, generator_operators.cpp operators and their operands,
+// generator_functions.cpp function calls (rows of function_table.h) and CAST,
+// generator_dml.cpp INSERT/UPDATE/DELETE and definitions, generator_types.cpp the types of
+// expressions and result columns.
 //
 // Each `?` keeps its batch-wide number: the marker of batch parameter i is written ?<i+1>, so
 // the same bindings serve every statement of a batch. Tables are checked against the catalog
@@ -90,6 +92,8 @@ class Generator {
   std::vector<std::pair<std::string, SqlType>> ResultColumns(const Query& query);
 
  private:
+  friend struct FunctionCall;  // function emitters write their arguments with GenExpr
+
   void Begin() {
     params_.clear();
     scope_.clear();
@@ -102,8 +106,8 @@ class Generator {
   void GenFrom(const std::vector<TableRefPtr>& from, std::string& out);
   void GenTableRef(const TableRef& ref, std::string& out);
   void GenExpr(const Expr& expr, std::string& out);
+  void GenBinaryOp(const Expr& expr, std::string& out);
   void GenFunction(const Expr& expr, std::string& out);
-  void GenFunctionCall(const Expr& expr, std::string& out);
   void GenCast(const Expr& inner, const SqlType& type, std::string& out);
   void GenScalarSubquery(const Query& query, std::string& out);
   // The left side of a comparison with `partner` (nullptr: IN, BETWEEN), made to compare

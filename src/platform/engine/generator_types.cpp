@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/engine/errors.h"
+#include "platform/engine/function_table.h"
 #include "platform/engine/functions.h"
 #include "platform/engine/tokenizer.h"
 
@@ -76,19 +77,25 @@ SqlType Generator::InferType(const Expr& e) {
       return t;
     }
     case ExprKind::Function: {
+      const BuiltinFunction* f = FindBuiltinFunction(e.text);
       SqlType t;
-      if (e.text == "COUNT" || e.text == "LEN" || e.text == "CHARINDEX" || e.text == "YEAR" ||
-          e.text == "MONTH" || e.text == "DAY" || e.text == "DATALENGTH") {
-        t.base = BaseType::Int;
-      } else if (e.text == "GETDATE") {
-        t.base = BaseType::DateTime;
-      } else if ((e.text == "ISNULL" || e.text == "COALESCE") && !e.args.empty()) {
-        return InferType(*e.args[0]);
-      } else if ((e.text == "SUBSTRING" || e.text == "LTRIM" || e.text == "RTRIM" || e.text == "UPPER" ||
-                  e.text == "LOWER" || e.text == "SPACE" || e.text == "REPLACE" || e.text == "LEFT" ||
-                  e.text == "RIGHT")) {
-        t.base = BaseType::VarChar;
-        t.length = 8000;
+      switch (f ? f->type : FunctionType::Unknown) {
+        case FunctionType::Int:
+          t.base = BaseType::Int;
+          break;
+        case FunctionType::DateTime:
+          t.base = BaseType::DateTime;
+          break;
+        case FunctionType::Text:
+          t.base = BaseType::VarChar;
+          t.length = 8000;
+          break;
+        case FunctionType::IsNull:
+        case FunctionType::Coalesce:
+          if (!e.args.empty()) return InferType(*e.args[0]);
+          break;
+        default:
+          break;
       }
       return t;
     }
@@ -139,28 +146,32 @@ SqlType Generator::TypeIn(const Expr& e, const std::vector<Source>& sources) {
     case ExprKind::Function: {
       if (e.args.empty()) return InferType(e);
       SqlType first = TypeIn(*e.args[0], sources);
-      if (e.text == "SUM" || e.text == "AVG") {
-        if (first.IsInteger()) {
-          SqlType t;
-          t.base = first.base == BaseType::BigInt ? BaseType::BigInt : BaseType::Int;
-          return t;
+      const BuiltinFunction* f = FindBuiltinFunction(e.text);
+      switch (f ? f->type : FunctionType::Unknown) {
+        case FunctionType::Sum:
+          if (first.IsInteger()) {
+            SqlType t;
+            t.base = first.base == BaseType::BigInt ? BaseType::BigInt : BaseType::Int;
+            return t;
+          }
+          if (first.base == BaseType::Decimal) first.precision = 38;
+          return first;
+        case FunctionType::Argument:
+          return first;
+        case FunctionType::IsNull:
+          return first.base != BaseType::Unknown ? first : TypeIn(*e.args.back(), sources);
+        case FunctionType::Coalesce: {
+          SqlType best;
+          for (const ExprPtr& arg : e.args) {
+            SqlType t = TypeIn(*arg, sources);
+            if (t.base == BaseType::Unknown && arg->kind != ExprKind::Null) return SqlType{};
+            if (best.base == BaseType::Unknown || Rank(t) > Rank(best)) best = t;
+          }
+          return best;
         }
-        if (first.base == BaseType::Decimal) first.precision = 38;
-        return first;
+        default:
+          return InferType(e);
       }
-      if (e.text == "MAX" || e.text == "MIN") return first;
-      if (e.text == "ISNULL") return first.base != BaseType::Unknown ? first : TypeIn(*e.args.back(), sources);
-      if (e.text == "COALESCE") {
-        SqlType best;
-        for (const ExprPtr& arg : e.args) {
-          SqlType t = TypeIn(*arg, sources);
-          if (t.base == BaseType::Unknown && arg->kind != ExprKind::Null) return SqlType{};
-          if (best.base == BaseType::Unknown || Rank(t) > Rank(best)) best = t;
-        }
-        return best;
-      }
-      if (e.text == "ROUND" || e.text == "ABS" || e.text == "FLOOR" || e.text == "CEILING") return first;
-      return InferType(e);
     }
     case ExprKind::BinaryOp: {
       const std::string& op = e.text;

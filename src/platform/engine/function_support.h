@@ -1,0 +1,64 @@
+// The SQL functions that the engine registers on its SQLite connections (see functions.h for
+// what each does), one file per concern:
+//   functions_decimal.cpp     exact decimals read from text, raising errors from a function
+//   functions_arithmetic.cpp  + - * / % and the int/bigint range checks
+//   functions_aggregate.cpp   __single and the exact SUM
+//   functions_convert.cpp     CAST to decimal, int and binary; row versions; new GUIDs
+//   functions_date.cpp        CAST to datetime and GETDATE
+//   functions_text.cpp        the default collation and LIKE
+// functions.cpp registers them from one table. Every callback runs on the connection's
+// thread and keeps no state outside SQLite's aggregate memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <sqlite3.h>
+
+namespace engine::sqlfn {
+
+__extension__ typedef __int128 Int128;
+
+// Ends the function call with SQL Server error `native` (see EncodeFunctionError).
+void RaiseFromFunction(sqlite3_context* context, int native, std::string_view message);
+// The value as text ("" for Null).
+std::string ValueText(sqlite3_value* value);
+
+Int128 Pow10(int n);
+// Parses a decimal number ("-12.5", "1e3", " 7 ") into value * 10^scale, rounding half away
+// from zero. False when the text is no number or too large.
+bool ParseScaled(std::string_view text, int scale, Int128& out);
+std::string ScaledToText(Int128 value, int scale);
+double ScaledToDouble(Int128 value, int scale);
+// A value as value * 10^scale. Doubles are taken by their shortest text, which is the decimal
+// number that was stored.
+bool ValueToScaled(sqlite3_value* value, int scale, Int128& out);
+
+// Scalar functions (argc, argv as SQLite passes them).
+void Plus(sqlite3_context* context, int argc, sqlite3_value** argv);
+void Minus(sqlite3_context* context, int argc, sqlite3_value** argv);
+void Multiply(sqlite3_context* context, int argc, sqlite3_value** argv);
+void Divide(sqlite3_context* context, int argc, sqlite3_value** argv);
+void Modulo(sqlite3_context* context, int argc, sqlite3_value** argv);
+void IntResult(sqlite3_context* context, int argc, sqlite3_value** argv);
+void BigIntResult(sqlite3_context* context, int argc, sqlite3_value** argv);
+void Decimal(sqlite3_context* context, int argc, sqlite3_value** argv);
+void ToInt(sqlite3_context* context, int argc, sqlite3_value** argv);
+void ToBinary(sqlite3_context* context, int argc, sqlite3_value** argv);
+void RowVersion(sqlite3_context* context, int argc, sqlite3_value** argv);
+void NewId(sqlite3_context* context, int argc, sqlite3_value** argv);
+void DateTime(sqlite3_context* context, int argc, sqlite3_value** argv);
+void GetDate(sqlite3_context* context, int argc, sqlite3_value** argv);
+void Like(sqlite3_context* context, int argc, sqlite3_value** argv);
+
+// Aggregates: a step per row, a final call per group.
+void SingleStep(sqlite3_context* context, int argc, sqlite3_value** argv);
+void SingleFinal(sqlite3_context* context);
+void SumStep(sqlite3_context* context, int argc, sqlite3_value** argv);
+void SumFinal(sqlite3_context* context);
+
+// The default collation's comparison (SQLite collation callback).
+int CompareNoCase(void* unused, int n1, const void* p1, int n2, const void* p2);
+
+}  // namespace engine::sqlfn

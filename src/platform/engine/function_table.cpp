@@ -1,0 +1,257 @@
+#include "platform/engine/function_table.h"
+
+#include "platform/engine/errors.h"
+#include "platform/engine/generator.h"
+#include "platform/engine/server.h"
+#include "platform/engine/tokenizer.h"
+
+namespace engine {
+
+namespace {
+
+// Emitters of the functions that no SQLite function serves as it stands.
+
+void EmitCount(FunctionCall& call) {
+  if (call.expr.star) {
+    call.out += "count(*)";
+    return;
+  }
+  call.out += "count(";
+  if (call.expr.distinct) call.out += "DISTINCT ";
+  call.Args();
+  call.out += ')';
+}
+
+void EmitCoalesce(FunctionCall& call) {
+  if (call.expr.args.size() == 1) {
+    call.Arg(0);
+    return;
+  }
+  call.out += "coalesce(";
+  if (call.expr.distinct) call.out += "DISTINCT ";
+  call.Args();
+  call.out += ')';
+}
+
+void EmitLen(FunctionCall& call) {
+  call.out += "length(rtrim(";
+  call.Arg(0);
+  call.out += ", ' '))";
+}
+
+void EmitDataLength(FunctionCall& call) {
+  call.out += "length(CAST(";
+  call.Arg(0);
+  call.out += " AS BLOB))";
+}
+
+void EmitLeft(FunctionCall& call) {
+  call.out += "substr(";
+  call.Arg(0);
+  call.out += ", 1, ";
+  call.Arg(1);
+  call.out += ')';
+}
+
+void EmitRight(FunctionCall& call) {
+  call.out += "(CASE WHEN ";
+  call.Arg(1);
+  call.out += " <= 0 THEN '' ELSE substr(";
+  call.Arg(0);
+  call.out += ", -(";
+  call.Arg(1);
+  call.out += ")) END)";
+}
+
+// LTRIM and RTRIM remove blanks only.
+void EmitLTrim(FunctionCall& call) {
+  call.out += "ltrim(";
+  call.Args();
+  call.out += ", ' ')";
+}
+
+void EmitRTrim(FunctionCall& call) {
+  call.out += "rtrim(";
+  call.Args();
+  call.out += ", ' ')";
+}
+
+void EmitSpace(FunctionCall& call) {
+  call.out += "printf('%*s', ";
+  call.Arg(0);
+  call.out += ", '')";
+}
+
+void EmitReplicate(FunctionCall& call) {
+  call.out += "replace(printf('%*s', ";
+  call.Arg(1);
+  call.out += ", ''), ' ', ";
+  call.Arg(0);
+  call.out += ')';
+}
+
+void EmitCharIndex(FunctionCall& call) {
+  if (call.expr.args.size() == 2) {
+    call.out += "instr(lower(";
+    call.Arg(1);
+    call.out += "), lower(";
+    call.Arg(0);
+    call.out += "))";
+    return;
+  }
+  // With a start position the search begins there (positions below 1 count as 1); the
+  // result is still a position in the whole text, 0 when not found.
+  std::string text = call.ArgText(1), find = call.ArgText(0), start = call.ArgText(2);
+  const std::string from = "max(" + start + ", 1)";
+  const std::string hit = "instr(lower(substr(" + text + ", " + from + ")), lower(" + find + "))";
+  call.out += "(CASE WHEN " + hit + " > 0 THEN " + hit + " + " + from + " - 1 ELSE 0 END)";
+}
+
+void EmitGetDate(FunctionCall& call) { call.out += "__getdate()"; }
+
+void EmitDatePart(FunctionCall& call) {
+  const std::string& name = call.expr.text;
+  call.out += "CAST(substr(__dt(";
+  call.Arg(0);
+  call.out += name == "YEAR" ? "), 1, 4)" : name == "MONTH" ? "), 6, 2)" : "), 9, 2)";
+  call.out += " AS INTEGER)";
+}
+
+void EmitRound(FunctionCall& call) {
+  call.out += "__dec(";
+  call.Arg(0);
+  call.out += ", ";
+  call.Arg(1);
+  call.out += ')';
+}
+
+void EmitNewId(FunctionCall& call) { call.out += "__newid()"; }
+
+void EmitObjectId(FunctionCall& call) {
+  const Expr& arg = *call.expr.args[0];
+  std::string& out = call.out;
+  if (arg.kind == ExprKind::String) {
+    std::string objectName = arg.text;
+    size_t dot = objectName.rfind('.');
+    if (dot != std::string::npos) objectName = objectName.substr(dot + 1);
+    if (objectName.size() > 2 && objectName.front() == '[' && objectName.back() == ']') {
+      objectName = objectName.substr(1, objectName.size() - 2);
+    }
+    if (Generator::IsTempName(objectName)) {
+      out += "(SELECT rowid + 1000000000 FROM temp.sqlite_schema WHERE type = 'table' AND name = ";
+      AppendStringLiteral(out, call.generator.PhysicalName(objectName));
+      out += " COLLATE NOCASE)";
+    } else {
+      out += "(SELECT id FROM sysobjects WHERE name = ";
+      AppendStringLiteral(out, objectName);
+      out += " COLLATE NOCASE)";
+    }
+    return;
+  }
+  out += "(SELECT id FROM sysobjects WHERE name = ";
+  call.Arg(0);
+  out += " COLLATE NOCASE)";
+}
+
+void EmitDbId(FunctionCall& call) {
+  call.out += "(SELECT database_id FROM " + DatabasesRowSource(false) + " WHERE name COLLATE BINARY = ";
+  call.Arg(0);
+  call.out += ')';
+}
+
+void EmitObjectProperty(FunctionCall& call) {
+  const Expr& property = *call.expr.args[1];
+  std::string& out = call.out;
+  std::string xtype;
+  if (property.kind == ExprKind::String) {
+    if (EqualsIgnoreCase(property.text, "ISTABLE") || EqualsIgnoreCase(property.text, "ISUSERTABLE")) xtype = "U";
+    if (EqualsIgnoreCase(property.text, "ISVIEW")) xtype = "V";
+    if (EqualsIgnoreCase(property.text, "ISPROCEDURE")) xtype = "P";
+  }
+  if (xtype.empty()) {
+    out += "NULL";
+    return;
+  }
+  out += "(SELECT CASE WHEN i IS NULL THEN NULL WHEN i >= 1000000000 THEN ";
+  out += xtype == "U" ? "1" : "0";
+  out += " ELSE (SELECT CASE WHEN xtype = '" + xtype + "' THEN 1 ELSE 0 END FROM sysobjects WHERE id = i) END FROM (SELECT ";
+  call.Arg(0);
+  out += " AS i))";
+}
+
+using K = ValueKind;
+using T = FunctionType;
+constexpr bool kNoCase = true;
+constexpr bool kAggregate = true;
+
+// name, arguments min..max, kind, type, noCase, aggregate, star, SQLite function, emitter
+constexpr BuiltinFunction kFunctions[] = {
+    // Aggregates.
+    {"COUNT", 1, 1, K::Number, T::Int, false, kAggregate, true, nullptr, EmitCount},
+    {"COUNT_BIG", 1, 1, K::Unknown, T::Unknown, false, kAggregate, true, nullptr, EmitCount},
+    {"SUM", 1, 1, K::Unknown, T::Sum, false, kAggregate, false, "__dsum", nullptr},
+    {"AVG", 1, 1, K::Unknown, T::Sum, false, kAggregate, false, "avg", nullptr},
+    {"MAX", 1, 1, K::Unknown, T::Argument, false, kAggregate, false, "max", nullptr},
+    {"MIN", 1, 1, K::Unknown, T::Argument, false, kAggregate, false, "min", nullptr},
+    // Nulls.
+    {"ISNULL", 2, 2, K::Unknown, T::IsNull, false, false, false, "ifnull", nullptr},
+    {"NULLIF", 2, 2, K::Unknown, T::Unknown, false, false, false, "nullif", nullptr},
+    {"COALESCE", 0, kAnyArgs, K::Unknown, T::Coalesce, false, false, false, nullptr, EmitCoalesce},
+    // Texts.
+    {"SUBSTRING", 3, 3, K::Text, T::Text, kNoCase, false, false, "substr", nullptr},
+    {"LEFT", 2, 2, K::Text, T::Text, kNoCase, false, false, nullptr, EmitLeft},
+    {"RIGHT", 2, 2, K::Text, T::Text, kNoCase, false, false, nullptr, EmitRight},
+    {"LTRIM", 1, 1, K::Text, T::Text, kNoCase, false, false, nullptr, EmitLTrim},
+    {"RTRIM", 1, 1, K::Text, T::Text, kNoCase, false, false, nullptr, EmitRTrim},
+    {"UPPER", 1, 1, K::Text, T::Text, false, false, false, "upper", nullptr},
+    {"LOWER", 1, 1, K::Text, T::Text, false, false, false, "lower", nullptr},
+    {"REPLACE", 3, 3, K::Text, T::Text, kNoCase, false, false, "replace", nullptr},
+    {"SPACE", 1, 1, K::Text, T::Text, kNoCase, false, false, nullptr, EmitSpace},
+    {"REPLICATE", 2, 2, K::Unknown, T::Unknown, kNoCase, false, false, nullptr, EmitReplicate},
+    {"LEN", 1, 1, K::Number, T::Int, false, false, false, nullptr, EmitLen},
+    {"DATALENGTH", 1, 1, K::Number, T::Int, false, false, false, nullptr, EmitDataLength},
+    {"CHARINDEX", 2, 3, K::Number, T::Int, false, false, false, nullptr, EmitCharIndex},
+    // Numbers.
+    {"ABS", 1, 1, K::Number, T::Argument, false, false, false, "abs", nullptr},
+    {"SIGN", 1, 1, K::Unknown, T::Unknown, false, false, false, "sign", nullptr},
+    {"FLOOR", 1, 1, K::Unknown, T::Argument, false, false, false, "floor", nullptr},
+    {"CEILING", 1, 1, K::Unknown, T::Argument, false, false, false, "ceil", nullptr},
+    {"ROUND", 2, 3, K::Number, T::Argument, false, false, false, nullptr, EmitRound},
+    // Dates.
+    {"GETDATE", 0, 0, K::Unknown, T::DateTime, false, false, false, nullptr, EmitGetDate},
+    {"CURRENT_TIMESTAMP", 0, 0, K::Unknown, T::Unknown, false, false, false, nullptr, EmitGetDate},
+    {"YEAR", 1, 1, K::Number, T::Int, false, false, false, nullptr, EmitDatePart},
+    {"MONTH", 1, 1, K::Number, T::Int, false, false, false, nullptr, EmitDatePart},
+    {"DAY", 1, 1, K::Number, T::Int, false, false, false, nullptr, EmitDatePart},
+    // Other.
+    {"NEWID", 0, 0, K::Unknown, T::Unknown, false, false, false, nullptr, EmitNewId},
+    {"OBJECT_ID", 1, 2, K::Unknown, T::Unknown, false, false, false, nullptr, EmitObjectId},
+    {"DB_ID", 1, 1, K::Unknown, T::Unknown, false, false, false, nullptr, EmitDbId},
+    {"OBJECTPROPERTY", 2, 2, K::Unknown, T::Unknown, false, false, false, nullptr, EmitObjectProperty},
+};
+
+}  // namespace
+
+void FunctionCall::Arg(size_t i) { generator.GenExpr(*expr.args[i], out); }
+
+void FunctionCall::Args(size_t from) {
+  for (size_t i = from; i < expr.args.size(); ++i) {
+    if (i > from) out += ", ";
+    Arg(i);
+  }
+}
+
+std::string FunctionCall::ArgText(size_t i) {
+  std::string text;
+  generator.GenExpr(*expr.args[i], text);
+  return text;
+}
+
+const BuiltinFunction* FindBuiltinFunction(std::string_view name) {
+  for (const BuiltinFunction& f : kFunctions) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+}  // namespace engine

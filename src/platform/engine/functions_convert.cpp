@@ -1,0 +1,142 @@
+// Conversions (CAST to decimal, int and binary), row versions and new GUIDs.
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/engine/function_support.h"
+
+namespace engine::sqlfn {
+
+void Decimal(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL) {
+    sqlite3_result_null(context);
+    return;
+  }
+  if (type == SQLITE_INTEGER && argc < 3) {
+    sqlite3_result_value(context, argv[0]);
+    return;
+  }
+  int scale = sqlite3_value_int(argv[1]);
+  if (scale < 0) scale = 0;
+  if (scale > 20) scale = 20;
+  int precision = argc > 2 ? sqlite3_value_int(argv[2]) : 0;
+  Int128 scaled;
+  if (!ValueToScaled(argv[0], scale, scaled)) {
+    RaiseFromFunction(context, 8114, "Error converting data type varchar to numeric.");
+    return;
+  }
+  if (precision > 0 && precision <= 38 && (scaled >= Pow10(precision) || scaled <= -Pow10(precision))) {
+    RaiseFromFunction(context, 8115, "Arithmetic overflow error converting numeric to data type numeric.");
+    return;
+  }
+  sqlite3_result_double(context, ScaledToDouble(scaled, scale));
+}
+
+void ToInt(sqlite3_context* context, int, sqlite3_value** argv) {
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+      sqlite3_result_null(context);
+      return;
+    case SQLITE_INTEGER:
+      sqlite3_result_value(context, argv[0]);
+      return;
+    case SQLITE_FLOAT: {
+      double d = sqlite3_value_double(argv[0]);
+      if (d >= 9.2e18 || d <= -9.2e18) {
+        RaiseFromFunction(context, 8115, "Arithmetic overflow error converting expression to data type int.");
+        return;
+      }
+      sqlite3_result_int64(context, static_cast<int64_t>(d));
+      return;
+    }
+    case SQLITE_BLOB: {
+      // Binary to integer reads the bytes big-endian, as row versions are read.
+      int size = sqlite3_value_bytes(argv[0]);
+      const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
+      if (size > 8) {
+        RaiseFromFunction(context, 8115, "Arithmetic overflow error converting expression to data type bigint.");
+        return;
+      }
+      uint64_t value = 0;
+      for (int i = 0; i < size; ++i) value = (value << 8) | bytes[i];
+      sqlite3_result_int64(context, static_cast<int64_t>(value));
+      return;
+    }
+    default: {
+      std::string text = ValueText(argv[0]);
+      std::string_view view(text);
+      while (!view.empty() && view.front() == ' ') view.remove_prefix(1);
+      while (!view.empty() && view.back() == ' ') view.remove_suffix(1);
+      // An empty text, or one of blanks only, converts to 0, as SQL Server converts it.
+      if (view.empty()) {
+        sqlite3_result_int64(context, 0);
+        return;
+      }
+      if (view.front() == '+') view.remove_prefix(1);
+      int64_t value = 0;
+      auto r = std::from_chars(view.data(), view.data() + view.size(), value);
+      if (view.empty() || r.ec != std::errc() || r.ptr != view.data() + view.size()) {
+        RaiseFromFunction(context, 245, "Conversion failed when converting the varchar value '" + text +
+                                            "' to data type int.");
+        return;
+      }
+      sqlite3_result_int64(context, value);
+    }
+  }
+}
+
+void NewId(sqlite3_context* context, int, sqlite3_value**) {
+  unsigned char bytes[16];
+  sqlite3_randomness(sizeof bytes, bytes);
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+  static const char* hex = "0123456789ABCDEF";
+  std::string text;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+    text.push_back(hex[bytes[i] >> 4]);
+    text.push_back(hex[bytes[i] & 15]);
+  }
+  sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// CAST(x AS binary(n)): integers become n big-endian bytes; texts and blobs keep their bytes.
+void ToBinary(sqlite3_context* context, int, sqlite3_value** argv) {
+  int length = sqlite3_value_int(argv[1]);
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+      sqlite3_result_null(context);
+      return;
+    case SQLITE_INTEGER: {
+      if (length <= 0 || length > 8) length = 8;
+      uint64_t value = static_cast<uint64_t>(sqlite3_value_int64(argv[0]));
+      unsigned char bytes[8];
+      for (int i = length - 1; i >= 0; --i) {
+        bytes[i] = static_cast<unsigned char>(value & 0xFF);
+        value >>= 8;
+      }
+      sqlite3_result_blob(context, bytes, length, SQLITE_TRANSIENT);
+      return;
+    }
+    default: {
+      int size = sqlite3_value_bytes(argv[0]);
+      const void* data = sqlite3_value_type(argv[0]) == SQLITE_BLOB ? sqlite3_value_blob(argv[0])
+                                                                   : static_cast<const void*>(sqlite3_value_text(argv[0]));
+      if (length > 0 && size > length) size = length;
+      sqlite3_result_blob(context, data, size, SQLITE_TRANSIENT);
+    }
+  }
+}
+
+void RowVersion(sqlite3_context* context, int, sqlite3_value** argv) {
+  uint64_t value = static_cast<uint64_t>(sqlite3_value_int64(argv[0]));
+  unsigned char bytes[8];
+  for (int i = 7; i >= 0; --i) {
+    bytes[i] = static_cast<unsigned char>(value & 0xFF);
+    value >>= 8;
+  }
+  sqlite3_result_blob(context, bytes, 8, SQLITE_TRANSIENT);
+}
+
+}  // namespace engine::sqlfn

@@ -1,0 +1,99 @@
+// Calls of built-in functions (see function_table.h) and CAST/CONVERT.
+#include "platform/engine/errors.h"
+#include "platform/engine/function_table.h"
+#include "platform/engine/generator.h"
+#include "platform/engine/tokenizer.h"
+
+namespace engine {
+
+void Generator::GenCast(const Expr& inner, const SqlType& type, std::string& out) {
+  if (type.IsInteger()) {
+    if (type.base == BaseType::Bit) {
+      out += "(CASE WHEN ";
+      GenExpr(inner, out);
+      out += " IS NULL THEN NULL WHEN ";
+      GenExpr(inner, out);
+      out += " <> 0 THEN 1 ELSE 0 END)";
+      return;
+    }
+    out += "__to_int(";
+    GenExpr(inner, out);
+    out += ')';
+    return;
+  }
+  if (type.IsExactNumeric()) {
+    out += "__dec(";
+    GenExpr(inner, out);
+    out += ", ";
+    out += std::to_string(type.scale);
+    out += ", ";
+    out += std::to_string(type.precision);
+    out += ')';
+    return;
+  }
+  if (type.base == BaseType::Float || type.base == BaseType::Real) {
+    out += "CAST(";
+    GenExpr(inner, out);
+    out += " AS REAL)";
+    return;
+  }
+  if (type.IsDateTime()) {
+    out += "__dt(";
+    GenExpr(inner, out);
+    out += ')';
+    return;
+  }
+  if (type.IsText()) {
+    int32_t length = type.length;
+    bool unlimited = length < 0 || type.base == BaseType::Text || type.base == BaseType::NText;
+    out += '(';
+    if (!unlimited) {
+      if (length == 0) length = 30;
+      out += "substr(";
+    }
+    out += "CAST(";
+    GenExpr(inner, out);
+    out += " AS TEXT)";
+    if (!unlimited) {
+      out += ", 1, ";
+      out += std::to_string(length);
+      out += ')';
+    }
+    out += " COLLATE NOCASE)";
+    return;
+  }
+  if (type.IsBinary()) {
+    out += "__to_binary(";
+    GenExpr(inner, out);
+    out += ", ";
+    out += std::to_string(type.base == BaseType::RowVersion ? 8 : type.length);
+    out += ')';
+    return;
+  }
+  GenExpr(inner, out);
+}
+
+void Generator::GenFunction(const Expr& e, std::string& out) {
+  const BuiltinFunction* f = FindBuiltinFunction(e.text);
+  if (!f) throw MakeError(195, "'" + e.text + "' is not a recognized built-in function name.");
+  if (!(e.star && f->star) && (e.args.size() < f->minArgs || e.args.size() > f->maxArgs)) {
+    throw MakeError(174, "The " + ToLowerAscii(e.text) + " function requires " + std::to_string(f->minArgs) +
+                             " argument(s).");
+  }
+  // Texts made by functions compare, group and sort without regard to case, as literals and
+  // text columns do.
+  if (f->noCase) out += '(';
+  FunctionCall call{e, out, *this};
+  if (f->sqliteName) {
+    out += f->sqliteName;
+    out += '(';
+    if (e.distinct) out += "DISTINCT ";
+    call.Args();
+    out += ')';
+  } else {
+    f->emit(call);
+  }
+  if (f->noCase) out += " COLLATE NOCASE)";
+}
+
+}  // namespace engine
