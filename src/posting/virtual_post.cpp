@@ -165,6 +165,13 @@ void RunVirtualPost(const std::string& sDsn, const ado::ConnectionPtr& cn, Keyed
   cn->Execute(std::string(" select * into ") + sBalance + " from t_balance where 1=0 " + kCrLf +
               " select * into " + sQty + " from t_QuantityBalance where 1=0 " + kCrLf +
               " select * into " + sPL + " from t_ProfitAndLoss where 1=0 " + kCrLf);
+  // SELECT INTO copies no key: without one, every period's search for its missing rows and the
+  // update of its movements scan the whole virtual table, which grows period by period.
+  std::string sKeys;
+  for (const std::string* pTable : {&sBalance, &sQty, &sPL}) {
+    sKeys += " CREATE INDEX IX_Key ON " + *pTable + " (FYear,FPeriod,FAccountID,FDetailID,FCurrencyID) ";
+  }
+  cn->Execute(sKeys);
 
   const int32_t L = LastPeriodNumber(cn);
   params.SetValue(kLMaxAdjustPeriod, Variant(L));
