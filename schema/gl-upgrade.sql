@@ -1,9 +1,10 @@
 -- Brings a GL database made by an earlier `glimport init` up to the tables of schema/gl.sql that
 -- it lacks: the fiscal calendar (t_PeriodDate), the DBMS catalog (t_SupportedProc,
 -- t_DataTypeInfo), the balance and adjusting-period tables of the posting library and the
--- reference catalogs of the object-in-use check, each created and seeded only when missing,
--- and the indexes that keep an import linear; t_SupportedProc then lists the procedures the
--- ledger has. Safe to run again:
+-- reference catalogs of the object-in-use check, the tables, columns and procedures of the
+-- shared ledger utilities and currency 0, each created and seeded only when missing (the view
+-- and the procedures are made again), and the indexes that keep an import linear;
+-- t_SupportedProc then lists the procedures the ledger has. Safe to run again:
 --   glimport sql --server DIR --database NAME schema/gl-upgrade.sql
 -- The import itself does not read these tables, so an older ledger imports without them; the
 -- posting library and the data source's catalog need them.
@@ -222,6 +223,81 @@ BEGIN
   INSERT INTO t_ItemDetail (FDetailID, FDetailCount) VALUES (0, 0)
   SET IDENTITY_INSERT t_ItemDetail OFF
 END
+-- Currency 0, under which the balance tables keep their all-currency totals.
+
+IF NOT EXISTS (SELECT 1 FROM t_Currency WHERE FCurrencyID = 0)
+  INSERT INTO t_Currency (FCurrencyID, FNumber, FName, FOperator, FExchangeRate)
+  VALUES (0, '*', 'All currencies', '*', 1)
+
+-- The shared ledger utilities: account groups, the object reference check's procedure name,
+-- inter id numbers, item and item class rights, the log service's table, the preset marks of
+-- units and settlement methods and the item class names per language. Their procedures follow
+-- at the end, in batches of their own.
+
+IF OBJECT_ID('t_AcctGroup') IS NULL
+  CREATE TABLE t_AcctGroup (
+    FGroupID int NOT NULL PRIMARY KEY,
+    FNumber varchar(30) NULL,
+    FName varchar(80) NOT NULL
+  )
+
+IF OBJECT_ID('t_ObjectRefs') IS NULL
+BEGIN
+  CREATE TABLE t_ObjectRefs (
+    FProcName varchar(128) NULL
+  )
+  INSERT INTO t_ObjectRefs (FProcName) VALUES ('sp_ObjectIsReferenced')
+END
+
+IF OBJECT_ID('t_ICMaxNum') IS NULL
+  CREATE TABLE t_ICMaxNum (
+    FTableName varchar(50) NOT NULL PRIMARY KEY,
+    FMaxNum int NOT NULL DEFAULT 0
+  )
+
+IF OBJECT_ID('t_ItemUsedRight') IS NULL
+  CREATE TABLE t_ItemUsedRight (
+    FTypeID int NOT NULL,
+    FUserID int NOT NULL,
+    FItemID int NOT NULL,
+    FRightValue int NOT NULL DEFAULT 0,
+    PRIMARY KEY (FTypeID, FUserID, FItemID)
+  )
+
+IF OBJECT_ID('t_UserItemClassRight') IS NULL
+  CREATE TABLE t_UserItemClassRight (
+    FUserID int NOT NULL,
+    FItemClassID int NOT NULL,
+    FUserItemClassRight int NOT NULL DEFAULT 0,
+    PRIMARY KEY (FUserID, FItemClassID)
+  )
+
+IF OBJECT_ID('t_Log') IS NULL
+  CREATE TABLE t_Log (
+    FLogID int IDENTITY(1,1) NOT NULL PRIMARY KEY,
+    FDate datetime NOT NULL,
+    FUserID int NOT NULL DEFAULT 0,
+    FText varchar(2000) NOT NULL DEFAULT '',
+    FNumber int NOT NULL DEFAULT 0,
+    FDetail varchar(255) NOT NULL DEFAULT '',
+    FMachineName varchar(128) NOT NULL DEFAULT '',
+    FIP varchar(64) NOT NULL DEFAULT ''
+  )
+
+IF NOT EXISTS (SELECT 1 FROM syscolumns WHERE id = OBJECT_ID('t_MeasureUnit') AND name = 'FControl')
+  ALTER TABLE t_MeasureUnit ADD FControl smallint NOT NULL DEFAULT 0
+
+IF NOT EXISTS (SELECT 1 FROM syscolumns WHERE id = OBJECT_ID('t_Settle') AND name = 'FControl')
+  ALTER TABLE t_Settle ADD FControl smallint NOT NULL DEFAULT 0
+
+IF NOT EXISTS (SELECT 1 FROM syscolumns WHERE id = OBJECT_ID('t_ItemClass') AND name = 'FName_ENG')
+  ALTER TABLE t_ItemClass ADD FName_ENG varchar(80) NULL, FName_CHT varchar(80) NULL
+GO
+
+-- New language columns start with the Simplified Chinese name, as a new ledger's do.
+UPDATE t_ItemClass SET FName_ENG = FName WHERE FName_ENG IS NULL
+UPDATE t_ItemClass SET FName_CHT = FName WHERE FName_CHT IS NULL
+
 -- The reference catalogs of the object-in-use check (t_ItemPropDesc, t_BASE_ObjectInUsed, the
 -- bill field tables) and the objects it checks (t_SubMessage, t_StockPlace).
 
@@ -423,3 +499,51 @@ SELECT mt.FYear, mt.FPeriod, a.FAccountID, a.FNumber FAccountNumber, a.FName FAc
          GROUP BY v.FYear, v.FPeriod, a.FAccountID, a.FNumber, c.FCurrencyID, c.FNumber, c.FName) mt,
        t_Account a
  WHERE mt.FAccountNumber LIKE a.FNumber + '.%' OR mt.FAccountNumber = a.FNumber
+GO
+
+-- The procedures of the shared ledger utilities, made again on every run as the view is.
+IF OBJECT_ID('sp_ObjectIsReferenced') IS NOT NULL
+  DROP PROCEDURE sp_ObjectIsReferenced
+IF OBJECT_ID('sp_PeriodFromDate') IS NOT NULL
+  DROP PROCEDURE sp_PeriodFromDate
+IF OBJECT_ID('GetICMaxNum') IS NOT NULL
+  DROP PROCEDURE GetICMaxNum
+GO
+
+-- Returns 1 when an item (item class @FItemClassID, item @FItemID) is used by an item
+-- combination of an account or a voucher entry (t_ItemDetailV), else 0.
+CREATE PROCEDURE sp_ObjectIsReferenced @FItemClassID int, @FItemID int AS
+BEGIN
+  IF EXISTS (SELECT 1 FROM t_ItemDetailV WHERE FItemClassID = @FItemClassID AND FItemID = @FItemID)
+    RETURN 1
+  RETURN 0
+END
+GO
+
+-- The fiscal year (@FYear) and period (@FPeriod) of a date in t_PeriodDate, comparing whole
+-- days; 0 and 0 for a date outside the calendar.
+CREATE PROCEDURE sp_PeriodFromDate @FDate datetime, @FYear int OUTPUT, @FPeriod int OUTPUT AS
+BEGIN
+  DECLARE @Day varchar(10)
+  SET @Day = CONVERT(varchar(10), @FDate, 120)
+  SET @FYear = 0
+  SET @FPeriod = 0
+  SELECT @FYear = FYear, @FPeriod = FPeriod FROM t_PeriodDate
+   WHERE CONVERT(varchar(10), FStartDate, 120) <= @Day AND CONVERT(varchar(10), FEndDate, 120) >= @Day
+END
+GO
+
+-- Hands out the next inter id of a table in @FInterID: one more than the last one handed out
+-- for it (the first is 1). The name is a key of t_ICMaxNum only; no table is read by it.
+CREATE PROCEDURE GetICMaxNum @TableName varchar(50), @FInterID int OUTPUT AS
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM t_ICMaxNum WHERE FTableName = @TableName)
+    INSERT INTO t_ICMaxNum (FTableName, FMaxNum) VALUES (@TableName, 0)
+  UPDATE t_ICMaxNum SET FMaxNum = FMaxNum + 1 WHERE FTableName = @TableName
+  SELECT @FInterID = FMaxNum FROM t_ICMaxNum WHERE FTableName = @TableName
+END
+GO
+
+-- The procedures the ledger now has, for the data source's catalog.
+INSERT INTO t_SupportedProc (FProcName)
+  SELECT name FROM sysobjects WHERE xtype = 'P' AND name NOT IN (SELECT FProcName FROM t_SupportedProc)

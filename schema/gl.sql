@@ -701,7 +701,11 @@ INSERT INTO t_ItemClass (FItemClassID, FNumber, FName, FSQLTableName, FImport, F
   (47, '047', 'Suppliers', 't_Supplier', 0, 0),
   (48, '048', 'Materials', 't_ICItem', 0, 0);
 
+-- Currency 0 stands for all currencies: the balance tables keep totals under it, and the report
+-- sources join their rows with t_Currency, so without it those totals would vanish from them.
+-- No entry carries it.
 INSERT INTO t_Currency (FCurrencyID, FNumber, FName, FOperator, FExchangeRate) VALUES
+  (0, '*', 'All currencies', '*', 1),
   (1, 'RMB', 'Renminbi', '*', 1);
 
 -- The administrators group. `glimport init` adds the administrator user mapped to the account

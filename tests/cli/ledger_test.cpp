@@ -82,7 +82,6 @@ TEST_F(LedgerCommandTest, TrialBalanceOfUnpostedVouchersIsBalanced) {
 
 TEST_F(LedgerCommandTest, RestrictedUserSeesOnlyItsAccountsWithParentsRecomputed) {
   db_.Exec("INSERT INTO t_User (FUserID, FName, FType) VALUES (20, 'clerk', 0) "
-           "INSERT INTO t_Currency (FCurrencyID, FNumber, FName) VALUES (0, '*', 'All currencies') "
            "INSERT INTO Access_t_Account (FUserID, FItemID) VALUES (20, 1) "
            "INSERT INTO Access_t_Account (FUserID, FItemID) VALUES (20, 3)");
   Result r = RunGlimport("ledger balances " + gl_ + " --from 2004/2 --to 2004/2 --include-unposted --as clerk --format csv");

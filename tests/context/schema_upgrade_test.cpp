@@ -45,7 +45,7 @@ TEST(SchemaUpgradeTest, AddsTheMissingTablesWithTheirSeedRowsAndRunsAgainHarmles
             "decimal()");
   ado::ExecuteScript(older.Open(), UpgradeScript());
   EXPECT_EQ(Contents(older), Contents(fresh));
-  EXPECT_EQ(older.Scalar("SELECT COUNT(*) FROM t_Currency").ToLong(), 2);
+  EXPECT_EQ(older.Scalar("SELECT COUNT(*) FROM t_Currency").ToLong(), 3);  // 0 and 1 seeded, 2 its own
 }
 
 TEST(SchemaUpgradeTest, AddsTheLookupIndexesOfANewLedgerOnce) {

@@ -47,7 +47,7 @@ TEST_F(ImportRunTest, ReferenceDataAlwaysAsksFromZeroAndStoresNoWatermark) {
   EXPECT_TRUE(db.Import(1));
   ASSERT_EQ(exporter->calls.size(), 1u);
   EXPECT_EQ(exporter->calls[0].sWatermark, "0x0");
-  EXPECT_EQ(db.CountGL("t_Currency"), 2);
+  EXPECT_EQ(db.CountGL("t_Currency"), 3);  // seeded 0 and 1, and 2
   EXPECT_EQ(db.ScalarGL("SELECT COUNT(*) FROM t_SystemProfile WHERE FValue LIKE '0x%'").ToLong(),
             0);
   EXPECT_EQ(db.Profile("ITOfSupply"), sBefore);

@@ -58,7 +58,7 @@ TEST_F(ReferenceWritersTest, DeletedRowsOnlyAddRecycleRowsOncePerImport) {
     EXPECT_EQ(rows[i][0].ToString(), expected[i].first);
     EXPECT_EQ(rows[i][1].ToLong(), expected[i].second);
   }
-  EXPECT_EQ(db.CountGL("t_Currency"), 1);
+  EXPECT_EQ(db.CountGL("t_Currency"), 2);  // the seeded currencies 0 and 1 only
   EXPECT_EQ(db.CountGL("t_Account"), 0);
   EXPECT_EQ(db.CountGL("t_Item"), 0);
   EXPECT_EQ(db.CountGL("t_MeasureUnit"), 0);

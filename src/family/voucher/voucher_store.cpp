@@ -79,7 +79,9 @@ CheckedEntry CheckEntry(const ado::ConnectionPtr& pConnection, const EntryDraft&
     Refuse("Account " + std::to_string(checked.AccountID) + " is not a detail account.");
   }
   checked.CurrencyID = entry.CurrencyID.ToLong();
-  if (Scalar(pConnection, "Select FCurrencyID From t_Currency Where FCurrencyID = ?",
+  // Currency 0 is the all-currency total of the balance tables, never an entry's currency.
+  if (checked.CurrencyID == 0 ||
+      Scalar(pConnection, "Select FCurrencyID From t_Currency Where FCurrencyID = ?",
              {Int(checked.CurrencyID)}).IsEmpty()) {
     Refuse("Currency " + std::to_string(checked.CurrencyID) + " does not exist.");
   }
