@@ -9,48 +9,20 @@
 // virtual_post [N]. Target: (a) / (b) <= 5.
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
-#include "interfaces/ado.h"
-#include "platform/engine/engine.h"
+#include "bench_ledger.h"
 #include "posting/virtual_post.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-using automation::Variant;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-std::string ReadFile(const std::string& sPath) {
-  std::ifstream in(sPath, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+  using automation::Variant;
+  using bench::Clock;
   const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "virtual_post_bench";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  engine::CreateCatalog(engine::Target{dir.string(), "gl"});
-  const std::string sConnect = "Provider=SQLOLEDB.1;Data Source=" + dir.string() + ";Initial Catalog=gl";
-  const std::string sDsn = "ConnectString={" + sConnect + "};DBMS Name=Microsoft SQL Server;UserID=16;LANGUAGE=CHS";
-  ado::ConnectionPtr cn = ado::Connection::Create();
-  cn->CursorLocation = ado::adUseClient;
-  cn->CommandTimeout = 0;
-  cn->Open(sConnect);
-  cn->Execute(ReadFile(std::string(GLIMPORT_SOURCE_DIR) + "/schema/gl.sql"));
+  bench::Ledger ledger("virtual_post_bench");
+  const ado::ConnectionPtr& cn = ledger.Connection();
   cn->Execute("UPDATE t_SystemProfile SET FValue='12' WHERE FCategory='GL' AND FKey='CurrentPeriod'");
 
   // Accounts: roots 1001..1010, then .01..05, then .01..04 below those.
@@ -98,16 +70,15 @@ int main(int argc, char** argv) {
   params.SetValue("lngEndPeriod", Variant(int32_t{12}));
   params.SetValue("bPostBalance", Variant(true));
   Clock::time_point start = Clock::now();
-  opvgl::KeyedDictionaryPtr tables = opvgl::posting::VirtualPost(sDsn, cn, params);
-  const double virtualSeconds = Seconds(start);
+  opvgl::KeyedDictionaryPtr tables = opvgl::posting::VirtualPost(ledger.Dsn(), cn, params);
+  const double virtualSeconds = bench::SecondsSince(start);
   ado::RecordsetPtr rows = cn->Execute("SELECT COUNT(*) FROM " + tables->Value("#Balance").ToString());
   const long virtualRows = static_cast<long>(rows->Value(0).ToLong());
   opvgl::posting::DropVirtualTables(cn, *tables);
-  cn->Close();
 
   // (b) one GROUP BY on the same rows, in raw SQLite.
   sqlite3* db = nullptr;
-  sqlite3_open((dir / "gl.sqlite").string().c_str(), &db);
+  sqlite3_open(ledger.File().c_str(), &db);
   sqlite3_exec(db,
                "CREATE TEMP TABLE p (n INTEGER PRIMARY KEY); INSERT INTO p VALUES (1),(2),(3),(4),(5),(6),(7),(8),"
                "(9),(10),(11),(12)",
@@ -132,7 +103,7 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "baseline: %s\n", sqlite3_errmsg(db));
   }
-  const double baselineSeconds = Seconds(start);
+  const double baselineSeconds = bench::SecondsSince(start);
   sqlite3_finalize(stmt);
   sqlite3_close(db);
 
@@ -140,6 +111,5 @@ int main(int argc, char** argv) {
   std::printf("(a) VirtualPost          %8.3f s  (%ld virtual rows)\n", virtualSeconds, virtualRows);
   std::printf("(b) SQLite GROUP BY      %8.3f s  (%ld closing balances)\n", baselineSeconds, baselineRows);
   std::printf("ratio (a)/(b)            %8.2f   (target <= 5)\n", virtualSeconds / baselineSeconds);
-  fs::remove_all(dir);
   return 0;
 }
