@@ -47,7 +47,7 @@ const std::map<std::string, int> kFloors = {
     {"index/orderby/10/slt_good_4.test", 10052},
     {"index/orderby_nosort/10/slt_good_4.test", 10053},
     {"index/random/10/slt_good_4.test", 10028},
-    {"index/view/10/slt_good_4.test", 6411},
+    {"index/view/10/slt_good_4.test", 7536},
     {"select1.test", 1031},
     {"select2.test", 1031},
     {"select3.test", 3351},

@@ -9,6 +9,7 @@
 #include "platform/engine/connection_pool.h"
 #include "platform/engine/errors.h"
 #include "platform/engine/functions.h"
+#include "platform/engine/information_schema.h"
 #include "platform/engine/generator.h"
 #include "platform/engine/procedures.h"
 #include "platform/engine/tokenizer.h"
@@ -135,6 +136,7 @@ void DatabaseImpl::Configure(const std::string& directory) {
   RegisterSqlFunctions(db_);
   RegisterServerFunctions(db_, directory);
   Exec(kCatalogViews);
+  Exec(InformationSchemaViewsSql());
   ListProcedures();
 }
 

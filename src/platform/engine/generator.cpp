@@ -4,6 +4,7 @@
 
 #include "platform/engine/errors.h"
 #include "platform/engine/functions.h"
+#include "platform/engine/information_schema.h"
 #include "platform/engine/server.h"
 #include "platform/engine/tokenizer.h"
 
@@ -220,6 +221,16 @@ void Generator::GenTableRef(const TableRef& ref, std::string& out) {
       if (EqualsIgnoreCase(ref.name, "sysobjects") || EqualsIgnoreCase(ref.name, "syscolumns") ||
           EqualsIgnoreCase(ref.name, "sysindexes")) {
         out += ToLowerAscii(ref.name);
+      } else if (IsInformationSchemaView(ref.name)) {
+        out += "temp.";
+        AppendQuoted(out, ref.name);
+        if (ref.alias.empty()) {
+          // Columns are qualified by the view's own name: INFORMATION_SCHEMA.TABLES.TABLE_NAME
+          // is not written, TABLES.TABLE_NAME is.
+          out += " AS ";
+          AppendQuoted(out, ref.name.substr(ref.name.find('.') + 1));
+          return;
+        }
       } else {
         auto info = RequireTable(ref.name);
         AppendQuoted(out, info->physical);

@@ -219,6 +219,8 @@ TableRefPtr Parser::ParseTablePrimary() {
   ref->name = ObjectName(&schema);
   // The catalog view of the server's databases is known by its schema.
   if (EqualsIgnoreCase(schema, "sys") && EqualsIgnoreCase(ref->name, "databases")) ref->name = "sys.databases";
+  // So are the INFORMATION_SCHEMA views.
+  if (EqualsIgnoreCase(schema, "INFORMATION_SCHEMA")) ref->name = "INFORMATION_SCHEMA." + ToUpperAscii(ref->name);
   if (AcceptKw("AS")) {
     ref->alias = Name(true);
   } else if (IsName()) {
