@@ -37,6 +37,13 @@ int TableInfo::Find(std::string_view name) const {
   return -1;
 }
 
+bool TableInfo::LeadsAnIndex(std::string_view column) const {
+  for (const std::string& lead : indexLeads) {
+    if (EqualsIgnoreCase(lead, column)) return true;
+  }
+  return false;
+}
+
 bool IsPrivateTableName(std::string_view name) {
   static constexpr std::string_view kPrivate[] = {kIdentityTable, kRowVersionTable, kProceduresTable,
                                                   kProcedureNamesTable};
@@ -106,6 +113,12 @@ std::shared_ptr<const TableInfo> Catalog::Load(const std::string& physical, bool
     }
     info->columns.push_back(std::move(column));
   }
+
+  Statement indexes(db_, "SELECT ii.name FROM pragma_index_list(?1, ?2) il JOIN pragma_index_info(il.name, ?2) ii "
+                        "WHERE ii.seqno = 0");
+  indexes.Bind(1, info->physical);
+  indexes.Bind(2, schema);
+  while (indexes.Step()) info->indexLeads.push_back(indexes.Text(0));
 
   std::string identitySql = std::string("SELECT col, type FROM ") + schema + "." + kIdentityTable +
                             " WHERE tbl = ?1 COLLATE NOCASE";

@@ -36,9 +36,12 @@ struct TableInfo {
   int identityColumn = -1;
   bool identityIsRowid = false;  // the identity column is SQLite's row id
   int rowversionColumn = -1;
+  std::vector<std::string> indexLeads;  // first column of each index of the table
 
   // Index of a column by name without regard to case, or -1.
   int Find(std::string_view name) const;
+  // Whether an index of the table begins with the column, so that a range on it can seek.
+  bool LeadsAnIndex(std::string_view column) const;
 };
 
 // Metadata tables kept by the engine in every database (and in the temp schema).

@@ -11,6 +11,7 @@
 #include "platform/engine/functions.h"
 #include "platform/engine/information_schema.h"
 #include "platform/engine/generator.h"
+#include "platform/engine/like_range.h"
 #include "platform/engine/procedures.h"
 #include "platform/engine/tokenizer.h"
 
@@ -134,6 +135,7 @@ void DatabaseImpl::Configure(const std::string& directory) {
   Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
        " PRAGMA recursive_triggers=OFF; PRAGMA temp_store=MEMORY;");
   RegisterSqlFunctions(db_);
+  RegisterLikeRangeFunctions(db_);
   RegisterServerFunctions(db_, directory);
   Exec(kCatalogViews);
   Exec(InformationSchemaViewsSql());

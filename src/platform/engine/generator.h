@@ -20,18 +20,25 @@
 //   - a scalar subquery is wrapped in the __single aggregate (error 512 on several rows);
 //   - SUM is exact (__dsum); values written to decimal/money columns are rounded to the
 //     column's scale and dates are stored in one text form;
-//   - UPDATE/DELETE with FROM bind the target to the FROM source of the same name or alias.
+//   - UPDATE/DELETE with FROM bind the target to the FROM source of the same name or alias;
+//   - `x LIKE <expression>` carries an implied range on x that an index serves, and an UPDATE
+//     whose value is a correlated subquery over such a LIKE is run as a join (generator_seek.cpp).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/ast.h"
 #include "platform/engine/catalog.h"
 
 namespace engine {
+
+// Whether an aggregate function appears in an expression outside of subqueries.
+bool HasAggregate(const Expr& e);
 
 // Whether the digits of an integer literal (with an optional leading '-') fit an int / a bigint.
 bool IsIntLiteral(std::string_view digits);
@@ -97,6 +104,8 @@ class Generator {
   void Begin() {
     params_.clear();
     scope_.clear();
+    qualify_.clear();
+    subqueryText_.clear();
   }
   SqlText Finish(std::string sql);
 
@@ -110,6 +119,16 @@ class Generator {
   void GenFunction(const Expr& expr, std::string& out);
   void GenCast(const Expr& inner, const SqlType& type, std::string& out);
   void GenScalarSubquery(const Query& query, std::string& out);
+  // LIKE seeks (generator_seek.cpp). Whether `like` is `text column LIKE non-literal pattern`
+  // without ESCAPE, and writes it with its implied range; whether a condition has one, under
+  // AND/OR on a column of `alias` that leads an index of `table`.
+  bool IsSeekableLike(const Expr& like);
+  bool GenSeekableLike(const Expr& like, std::string& out);
+  bool SeeksBy(const Expr& condition, const std::string& alias, const TableInfo& table);
+  // UPDATE with the target as the only FROM source: for each value that is a correlated
+  // subquery over a seekable LIKE, the CTE of its matches ("__j<i>" AS MATERIALIZED (...), )
+  // and the lookup that replaces the subquery (in subqueryText_). Empty when none qualifies.
+  std::string ParentDrivenJoins(const UpdateStmt& stmt, const TableRef& target);
   // The left side of a comparison with `partner` (nullptr: IN, BETWEEN), made to compare
   // texts without regard to case.
   void GenComparand(const Expr& expr, const Expr* partner, std::string& out);
@@ -155,6 +174,10 @@ class Generator {
   std::vector<int> params_;
   const SelectCore* aliasCore_ = nullptr;
   std::vector<Source> scope_;  // sources of the queries being generated, innermost last
+  // While set, an unqualified column gets the alias of the first of these tables that has it.
+  std::vector<std::pair<std::string, std::shared_ptr<const TableInfo>>> qualify_;
+  // Scalar subqueries written as the given text instead (ParentDrivenJoins).
+  std::unordered_map<const Query*, std::string> subqueryText_;
   int parameterCount_ = 0;
   int variableCount_ = 0;  // its first item is named "__v" (scalar subqueries)
 };

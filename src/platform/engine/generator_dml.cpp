@@ -230,7 +230,8 @@ SqlText Generator::Update(const UpdateStmt& stmt) {
   // change.
   std::string name;
   AppendQuoted(name, source->alias.empty() ? source->name : source->alias);
-  std::string cte = "WITH \"__u\" AS MATERIALIZED (SELECT " + name + ".rowid AS \"__rid\"";
+  std::string cte = "WITH " + ParentDrivenJoins(stmt, *source) + "\"__u\" AS MATERIALIZED (SELECT " + name +
+                    ".rowid AS \"__rid\"";
   for (size_t i = 0; i < stmt.assignments.size(); ++i) {
     cte += ", ";
     GenWriteValue(*stmt.assignments[i].value, columns[i]->type, cte);

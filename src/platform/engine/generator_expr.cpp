@@ -5,9 +5,6 @@
 
 namespace engine {
 
-namespace {
-
-// Whether an aggregate appears in the expression outside of subqueries.
 bool HasAggregate(const Expr& e) {
   if (e.kind == ExprKind::Function) {
     const BuiltinFunction* f = FindBuiltinFunction(e.text);
@@ -18,8 +15,6 @@ bool HasAggregate(const Expr& e) {
   }
   return e.elseExpr && HasAggregate(*e.elseExpr);
 }
-
-}  // namespace
 
 void Generator::GenExpr(const Expr& e, std::string& out) {
   switch (e.kind) {
@@ -59,6 +54,13 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
       if (!e.qualifier.empty()) {
         AppendQuoted(out, e.qualifier);
         out += '.';
+      } else {
+        for (const auto& [alias, table] : qualify_) {
+          if (table->Find(e.text) < 0) continue;
+          AppendQuoted(out, alias);
+          out += '.';
+          break;
+        }
       }
       AppendQuoted(out, e.text);
       return;
@@ -191,6 +193,7 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
       return;
     }
     case ExprKind::Like:
+      if (GenSeekableLike(e, out)) return;
       if (e.args[1]->kind == ExprKind::String && e.args[1]->text.find('[') != std::string::npos) {
         out += e.negated ? "(NOT __like(" : "(__like(";
         for (size_t i = 0; i < e.args.size(); ++i) {
@@ -219,6 +222,10 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
 }
 
 void Generator::GenScalarSubquery(const Query& query, std::string& out) {
+  if (auto replaced = subqueryText_.find(&query); replaced != subqueryText_.end()) {
+    out += replaced->second;
+    return;
+  }
   const SelectCore& first = query.First();
   bool singleRow = query.core && first.items.size() == 1 && first.groupBy.empty() &&
                    first.items[0].expr->kind != ExprKind::Star && HasAggregate(*first.items[0].expr);
