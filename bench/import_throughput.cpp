@@ -177,14 +177,7 @@ Ledger MakeLedger(const std::string& sServer) {
                 "};DBMS Name=Microsoft SQL Server;UserID=16;UserName=bench;LANGUAGE=CHS";
   ado::ConnectionPtr gl = Open(ledger.sConnect);
   ado::ExecuteScript(gl, ReadFile(GLIMPORT_SOURCE_DIR "/schema/gl.sql"));
-  ado::CommandPtr pUser = ado::Command::Create();
-  pUser->SetActiveConnection(gl);
-  pUser->CommandText =
-      "Insert Into t_User (FUserID, FName, FSID, FType) Values (16, 'bench', ?, 0) "
-      "Insert Into t_Group (FGroupID, FUserID) Values (1, 16)";
-  pUser->Append(ado::Command::CreateParameter("", ado::adVarChar, ado::adParamInput, 255,
-                                              Variant(family::CurrentAccountLogin())));
-  pUser->Execute();
+  family::AddLedgerAdministrator(gl, family::CurrentAccountLogin());
   gl->Execute("Insert Into t_VoucherGroup (FGroupID, FName) Values (1, 'G') "
               "Insert Into t_Account (FAccountID, FNumber, FName, FDetail) Values (1001, '1001', "
               "'Cash', 1) "

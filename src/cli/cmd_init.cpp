@@ -14,14 +14,11 @@
 #include "cli/databases.h"
 #include "cli/options.h"
 #include "cli/setup.h"
+#include "family/security/security_info.h"
 #include "interfaces/ado.h"
-#include "platform/automation/variant.h"
 
 namespace glimport {
 namespace {
-
-constexpr int32_t kAdministratorUserID = 16;
-constexpr int32_t kAdministratorsGroup = 1;
 
 const char* const kHelp =
     "usage: glimport init --server DIR --database NAME [--schema FILE]\n\n"
@@ -34,32 +31,6 @@ const OptionTable kOptions = {
     {"server", true, "", "DIR", "the engine's server directory (created when missing)"},
     {"database", true, "", "NAME", "the new database"},
     {"schema", true, "", "FILE", "the DDL to run (default: schema/gl.sql of the source tree)"}};
-
-
-
-void AddAdministrator(const ado::ConnectionPtr& pConnection, const std::string& sLogin) {
-  ado::CommandPtr pUser = ado::Command::Create();
-  pUser->SetActiveConnection(pConnection);
-  pUser->CommandText =
-      "Insert Into t_User (FUserID, FName, FSID, FType, FDescription) "
-      "Values (?, ?, ?, 0, 'administrator')";
-  pUser->Append(ado::Command::CreateParameter("", ado::adInteger, ado::adParamInput, 0,
-                                              automation::Variant(kAdministratorUserID)));
-  pUser->Append(ado::Command::CreateParameter("", ado::adVarChar, ado::adParamInput, 80,
-                                              automation::Variant(sLogin)));
-  pUser->Append(ado::Command::CreateParameter("", ado::adVarChar, ado::adParamInput, 255,
-                                              automation::Variant(sLogin)));
-  pUser->Execute();
-
-  ado::CommandPtr pMember = ado::Command::Create();
-  pMember->SetActiveConnection(pConnection);
-  pMember->CommandText = "Insert Into t_Group (FGroupID, FUserID) Values (?, ?)";
-  pMember->Append(ado::Command::CreateParameter("", ado::adInteger, ado::adParamInput, 0,
-                                                automation::Variant(kAdministratorsGroup)));
-  pMember->Append(ado::Command::CreateParameter("", ado::adInteger, ado::adParamInput, 0,
-                                                automation::Variant(kAdministratorUserID)));
-  pMember->Execute();
-}
 
 // Drops the database of a failed init. The init's own error is the one reported; a failed
 // clean-up is only mentioned.
@@ -89,7 +60,7 @@ int Run(const ParsedOptions& options) {
     pConnection->CommandTimeout = 0;
     pConnection->Open(EngineConnectString(sServer, sDatabase));
     ado::ExecuteScript(pConnection, script.str());
-    AddAdministrator(pConnection, CallerLoginName());
+    family::AddLedgerAdministrator(pConnection, CallerLoginName());
     pConnection->Close();
   } catch (...) {
     DropFailedDatabase(sServer, sDatabase);

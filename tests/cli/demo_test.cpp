@@ -1,35 +1,17 @@
 // glimport demo as the README's first command runs it: the whole job in a fresh folder, with the
 // second import bringing nothing new and the third bringing the source's changes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "run_glimport.h"
+
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-};
-
-Result RunDemo(const std::string& sArgs) {
-  const std::string sGlimport =
-      (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "glimport")
-          .string();
-  Result r;
-  FILE* pipe = popen(("'" + sGlimport + "' " + sArgs + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return r;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-  const int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+using Result = testsupport::GlimportResult;
+using testsupport::RunGlimport;
 
 class DemoTest : public ::testing::Test {
  protected:
@@ -43,7 +25,7 @@ class DemoTest : public ::testing::Test {
 };
 
 TEST_F(DemoTest, RunsToTheEndAndShowsTheSecondAndThirdImports) {
-  const Result r = RunDemo("demo --dir '" + (dir_ / "demo").string() + "' --scale 2");
+  const Result r = RunGlimport("demo --dir '" + (dir_ / "demo").string() + "' --scale 2");
   ASSERT_EQ(r.status, 0) << r.out;
   for (const char* sLine :
        {"ITOfVoucher", "t_VoucherEntry", "time taken:",
@@ -59,8 +41,8 @@ TEST_F(DemoTest, RunsToTheEndAndShowsTheSecondAndThirdImports) {
 
 TEST_F(DemoTest, RefusesAFolderThatHoldsItsDatabasesAlready) {
   const std::string sDir = "'" + (dir_ / "demo").string() + "'";
-  ASSERT_EQ(RunDemo("demo --dir " + sDir).status, 0);
-  const Result again = RunDemo("demo --dir " + sDir);
+  ASSERT_EQ(RunGlimport("demo --dir " + sDir).status, 0);
+  const Result again = RunGlimport("demo --dir " + sDir);
   EXPECT_EQ(again.status, 2) << again.out;
   EXPECT_NE(again.out.find("give a fresh folder"), std::string::npos) << again.out;
 }

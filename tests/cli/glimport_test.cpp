@@ -6,50 +6,20 @@
 // longer in the administrators group; the security service maps callers by account, so no
 // other identity can be claimed.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "../support/gl_database.h"
+#include "run_glimport.h"
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;  // standard output and standard error, in order
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') q += "'\\''";
-    else q += c;
-  }
-  return q + "'";
-}
-
-std::string Glimport() {
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() /
-          "glimport")
-      .string();
-}
-
-Result RunGlimport(const std::string& args) {
-  Result r;
-  std::string command = Quote(Glimport()) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return r;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-  int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+using Result = testsupport::GlimportResult;
+using testsupport::RunGlimport;
+constexpr auto Quote = testsupport::ShellQuote;
+constexpr auto Glimport = testsupport::GlimportPath;
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

@@ -1,35 +1,17 @@
 // glimport ledger from a shell: a trial balance of unposted vouchers, a restricted user's view,
 // and the posting of adjusting vouchers all or nothing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "../support/gl_database.h"
+#include "run_glimport.h"
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-};
-
-Result RunGlimport(const std::string& sArgs) {
-  const std::string sGlimport =
-      (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "glimport").string();
-  Result r;
-  FILE* pipe = popen(("'" + sGlimport + "' " + sArgs + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return r;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-  const int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+using Result = testsupport::GlimportResult;
+using testsupport::RunGlimport;
 
 // A ledger with 1001 (summary) over 1001.01 and 1001.02, and 6001; current period 2004/3 with
 // adjusting periods 13 and 14; two unposted ordinary vouchers of 2004/2 and an unposted

@@ -1,14 +1,13 @@
 // Test support: a new GL database of the engine in a temporary server directory, made the way
 // `glimport init` makes one (schema/gl.sql, then the administrator user 16 mapped to the
 // account that runs the tests, member of the administrators group 1). Removed with the object.
+// Header only; a test that includes it links the engine (sqlite3.h through test_helpers.h).
 #pragma once
 
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "family/security/security_info.h"
@@ -16,6 +15,7 @@
 #include "platform/automation/variant.h"
 #include "platform/engine/engine.h"
 #include "source_tree.h"
+#include "test_helpers.h"
 
 namespace testsupport {
 
@@ -56,23 +56,21 @@ inline void CreateEmptyDatabase(const std::string& server, const std::string& ca
   engine::CreateCatalog(engine::Target{server, catalog});
 }
 
+// A new GL database `catalog` in the server directory `server`, made the way `glimport init`
+// makes one: schema/gl.sql, then the account that runs the tests as the ledger's administrator.
+inline void CreateLedger(const std::string& server, const std::string& catalog) {
+  CreateEmptyDatabase(server, catalog);
+  ado::ConnectionPtr connection = OpenConnection(EngineConnectString(server, catalog));
+  connection->CommandTimeout = 0;
+  ado::ExecuteScript(connection, ReadFile(SourcePath("schema/gl.sql")));
+  family::AddLedgerAdministrator(connection, family::CurrentAccountLogin());
+  connection->Close();
+}
+
 class GlDatabase {
  public:
   explicit GlDatabase(const std::string& catalog = "gl") : catalog_(catalog) {
-    CreateEmptyDatabase(dir_.Path(), catalog_);
-    std::ifstream in(SourcePath("schema/gl.sql"), std::ios::binary);
-    std::stringstream script;
-    script << in.rdbuf();
-    ado::ConnectionPtr connection = Open();
-    ado::ExecuteScript(connection, script.str());
-    ado::CommandPtr user = ado::Command::Create();
-    user->SetActiveConnection(connection);
-    user->CommandText =
-        "Insert Into t_User (FUserID, FName, FSID, FType) Values (16, 'administrator', ?, 0) "
-        "Insert Into t_Group (FGroupID, FUserID) Values (1, 16)";
-    user->Append(ado::Command::CreateParameter("", ado::adVarChar, ado::adParamInput, 255,
-                                               automation::Variant(family::CurrentAccountLogin())));
-    user->Execute();
+    CreateLedger(server_, catalog_);
   }
 
   const std::string& Server() const { return server_; }

@@ -11,6 +11,7 @@
 #include "family/exporter/data_export.h"
 #include "family/resloader/resource_loader.h"
 #include "family/security/security_info.h"
+#include "gl_database.h"
 #include "import/source_login.h"
 #include "platform/automation/registry.h"
 #include "platform/complus/host.h"
@@ -23,15 +24,9 @@ namespace {
 
 using automation::Variant;
 
-std::string EngineString(const std::string& sServer, const std::string& sCatalog) {
-  return "Provider=SQLOLEDB.1;Data Source=" + sServer + ";Initial Catalog=" + sCatalog;
-}
-
 ado::ConnectionPtr Open(const std::string& sConnectString) {
-  ado::ConnectionPtr pConnection = ado::Connection::Create();
-  pConnection->CursorLocation = ado::adUseClient;
+  ado::ConnectionPtr pConnection = OpenConnection(sConnectString);
   pConnection->CommandTimeout = 0;
-  pConnection->Open(sConnectString);
   return pConnection;
 }
 
@@ -81,18 +76,11 @@ ImportFixture::ImportFixture() {
   family::RegisterDataExport();
   opvgl::RegisterImportData();
 
-  for (const auto& [sCatalog, sSchema] :
-       {std::pair<std::string, std::string>{"gl", "gl.sql"}, {"psi", "source.sql"}}) {
-    engine::CreateCatalog({server_, sCatalog});
-    ado::ConnectionPtr pConnection = Open(EngineString(server_, sCatalog));
-    ado::ExecuteScript(pConnection, ReadFile(SourcePath("schema/" + sSchema)));
-    pConnection->Close();
-  }
-
-  const std::string sLogin = Quote(family::CurrentAccountLogin());
-  ExecGL("Insert Into t_User (FUserID, FName, FSID, FType, FDescription) Values (16, '" + sLogin +
-         "', '" + sLogin + "', 0, 'administrator')");
-  ExecGL("Insert Into t_Group (FGroupID, FUserID) Values (1, 16)");
+  CreateLedger(server_, "gl");
+  CreateEmptyDatabase(server_, "psi");
+  ado::ConnectionPtr pSource = Open(SourceConnectString());
+  ado::ExecuteScript(pSource, ReadFile(SourcePath("schema/source.sql")));
+  pSource->Close();
   SetProfile("ImportConnectString", opvgl::BuildStoredImportConnectString(server_, "psi"));
   family::SetSecurityLedger(GLConnectString());
 }
@@ -102,8 +90,8 @@ ImportFixture::~ImportFixture() {
   std::filesystem::remove_all(server_, ignored);
 }
 
-std::string ImportFixture::GLConnectString() const { return EngineString(server_, "gl"); }
-std::string ImportFixture::SourceConnectString() const { return EngineString(server_, "psi"); }
+std::string ImportFixture::GLConnectString() const { return EngineConnectString(server_, "gl"); }
+std::string ImportFixture::SourceConnectString() const { return EngineConnectString(server_, "psi"); }
 
 std::string ImportFixture::Dsn(const std::string& sLanguage) const {
   return "ConnectString={" + GLConnectString() +

@@ -65,6 +65,23 @@ bool IsAdministratorOn(const ado::ConnectionPtr& pConnection, int32_t lUserID) {
                       {Variant(lUserID), Variant(kAdministratorsGroup)}));
 }
 
+void AddLedgerAdministrator(const ado::ConnectionPtr& pConnection, const std::string& sLogin) {
+  ado::CommandPtr pUser = ado::Command::Create();
+  pUser->SetActiveConnection(pConnection);
+  pUser->CommandText =
+      "Insert Into t_User (FUserID, FName, FSID, FType, FDescription) "
+      "Values (?, ?, ?, 0, 'administrator')";
+  pUser->Append(ado::Command::CreateParameter("", ado::adInteger, ado::adParamInput, 0,
+                                              Variant(kAdministratorUserID)));
+  pUser->Append(ado::Command::CreateParameter("", ado::adVarChar, ado::adParamInput, 80,
+                                              Variant(sLogin)));
+  pUser->Append(ado::Command::CreateParameter("", ado::adVarChar, ado::adParamInput, 255,
+                                              Variant(sLogin)));
+  pUser->Execute();
+  Query(pConnection, "Insert Into t_Group (FGroupID, FUserID) Values (?, ?)",
+        {Variant(kAdministratorsGroup), Variant(kAdministratorUserID)});
+}
+
 std::string CurrentAccountLogin() {
   struct passwd* entry = getpwuid(geteuid());
   if (entry != nullptr && entry->pw_name != nullptr) return entry->pw_name;

@@ -66,6 +66,15 @@ ado::ConnectionPtr OpenLedger(const std::string& sConnectString);
 // True when lUserID is a member of the administrators group (1) and not forbidden.
 bool IsAdministratorOn(const ado::ConnectionPtr& pConnection, int32_t lUserID);
 
+// The user id that a new ledger gives its administrator.
+inline constexpr int32_t kAdministratorUserID = 16;
+
+// Makes sLogin the administrator of a new ledger, as this stand-in recognises one: t_User
+// kAdministratorUserID (16) with FName and FSID = sLogin and FDescription 'administrator',
+// member of the administrators group 1. Runs on pConnection (inside its transaction, if any).
+// Database errors pass through unchanged (2627 when the ledger has user 16 already).
+void AddLedgerAdministrator(const ado::ConnectionPtr& pConnection, const std::string& sLogin);
+
 // The "ConnectString" entry of a property string (braced or plain), or "".
 std::string ConnectStringOfDsn(const std::string& sDsn);
 
