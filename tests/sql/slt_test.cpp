@@ -41,7 +41,7 @@ const std::map<std::string, int> kFloors = {
     {"evidence/slt_lang_reindex.test", 5},
     {"evidence/slt_lang_replace.test", 0},
     {"evidence/slt_lang_update.test", 23},
-    {"index/between/10/slt_good_5.test", 10021},
+    {"index/between/10/slt_good_5.test", 10031},
     {"index/commute/10/slt_good_4.test", 10030},
     {"index/delete/10/slt_good_4.test", 10599},
     {"index/orderby/10/slt_good_4.test", 10052},

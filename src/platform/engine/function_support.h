@@ -43,6 +43,9 @@ void Divide(sqlite3_context* context, int argc, sqlite3_value** argv);
 void Modulo(sqlite3_context* context, int argc, sqlite3_value** argv);
 void IntResult(sqlite3_context* context, int argc, sqlite3_value** argv);
 void BigIntResult(sqlite3_context* context, int argc, sqlite3_value** argv);
+// __ichain(ops, x1, ..., xn): x1 op x2 op ... x_n from the left, each step checked as __int
+// (ops '+', '-', '*') or __bigint ('a', 's', 'm' for + - *) checks it; Null gives Null.
+void IntegerChain(sqlite3_context* context, int argc, sqlite3_value** argv);
 void Decimal(sqlite3_context* context, int argc, sqlite3_value** argv);
 void ToInt(sqlite3_context* context, int argc, sqlite3_value** argv);
 void ToBinary(sqlite3_context* context, int argc, sqlite3_value** argv);

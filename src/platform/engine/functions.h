@@ -14,6 +14,8 @@
 // regard to case, trailing blanks ignored.
 //   __to_int(x)      CAST to int: truncates numbers, reads binaries big-endian, gives 0 for
 //                    an empty or blank text, raises 245 for other text that is no integer.
+//   __ichain(ops, x1, ..., xn)  a chain of int/bigint +, - and * from the left, each step
+//                    checked as __int / __bigint check it (one call in place of one per step).
 //   __int(x)         the result of int arithmetic: an integer outside the int range raises
 //                    8115; other values pass unchanged.
 //   __to_binary(x,n) CAST to binary(n): integers as n big-endian bytes.

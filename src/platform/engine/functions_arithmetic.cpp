@@ -211,4 +211,81 @@ void BigIntResult(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3_result_value(context, argv[0]);
 }
 
+namespace {
+
+// A chain operand: an integer, or a real for any other number (text is read as a number, as
+// SQLite's own operators read it).
+struct ChainValue {
+  bool integer = true;
+  int64_t i = 0;
+  double d = 0;
+};
+
+ChainValue ChainOperand(sqlite3_value* value) {
+  ChainValue v;
+  int type = sqlite3_value_numeric_type(value);
+  if (type == SQLITE_INTEGER) {
+    v.i = sqlite3_value_int64(value);
+  } else {
+    v.integer = false;
+    v.d = sqlite3_value_double(value);
+  }
+  return v;
+}
+
+}  // namespace
+
+void IntegerChain(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  const unsigned char* ops = argc > 0 ? sqlite3_value_text(argv[0]) : nullptr;
+  if (ops == nullptr || sqlite3_value_bytes(argv[0]) != argc - 2) {
+    sqlite3_result_error(context, "__ichain: one operator per step expected", -1);
+    return;
+  }
+  if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(context);
+    return;
+  }
+  ChainValue acc = ChainOperand(argv[1]);
+  for (int k = 0; k + 2 < argc; ++k) {
+    sqlite3_value* next = argv[k + 2];
+    if (sqlite3_value_type(next) == SQLITE_NULL) {
+      // Null stays Null: no later step can overflow.
+      sqlite3_result_null(context);
+      return;
+    }
+    char op = static_cast<char>(ops[k]);
+    bool bigint = op == 'a' || op == 's' || op == 'm';
+    if (bigint) op = op == 'a' ? '+' : op == 's' ? '-' : '*';
+    const char* overflow = bigint ? "Arithmetic overflow error converting expression to data type bigint."
+                                  : "Arithmetic overflow error converting expression to data type int.";
+    ChainValue b = ChainOperand(next);
+    if (acc.integer && b.integer) {
+      int64_t result;
+      bool over = op == '+' ? __builtin_add_overflow(acc.i, b.i, &result)
+                  : op == '-' ? __builtin_sub_overflow(acc.i, b.i, &result)
+                              : __builtin_mul_overflow(acc.i, b.i, &result);
+      if (over || (!bigint && (result > std::numeric_limits<int32_t>::max() ||
+                               result < std::numeric_limits<int32_t>::min()))) {
+        RaiseFromFunction(context, 8115, overflow);
+        return;
+      }
+      acc.i = result;
+      continue;
+    }
+    double x = acc.integer ? static_cast<double>(acc.i) : acc.d;
+    double y = b.integer ? static_cast<double>(b.i) : b.d;
+    acc.integer = false;
+    acc.d = op == '+' ? x + y : op == '-' ? x - y : x * y;
+    if (bigint && (acc.d >= 9223372036854775808.0 || acc.d <= -9223372036854775808.0)) {
+      RaiseFromFunction(context, 8115, overflow);
+      return;
+    }
+  }
+  if (acc.integer) {
+    sqlite3_result_int64(context, acc.i);
+  } else {
+    sqlite3_result_double(context, acc.d);
+  }
+}
+
 }  // namespace engine::sqlfn

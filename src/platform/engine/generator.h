@@ -116,6 +116,13 @@ class Generator {
   void GenTableRef(const TableRef& ref, std::string& out);
   void GenExpr(const Expr& expr, std::string& out);
   void GenBinaryOp(const Expr& expr, std::string& out);
+  // A run of AND or OR, written flat.
+  void GenLogicalRun(const Expr& expr, std::string& out);
+  // Whether an expression is +, - or * of two integer-typed operands.
+  bool IsIntegerStep(const Expr& expr);
+  // A left-deep chain of two or more integer steps as one __ichain call (so long chains do not
+  // nest a function call per step); false, writing nothing, for other expressions.
+  bool GenIntegerChain(const Expr& expr, std::string& out);
   void GenFunction(const Expr& expr, std::string& out);
   void GenCast(const Expr& inner, const SqlType& type, std::string& out);
   void GenScalarSubquery(const Query& query, std::string& out);

@@ -1,7 +1,9 @@
 // Operators and their operands: comparisons (texts without regard to case, texts meeting
 // integers converted, dates brought to their stored form) and arithmetic (`+` on texts and
 // numbers, int and bigint range checks, exact decimals).
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/engine/function_table.h"
 #include "platform/engine/functions.h"
@@ -116,6 +118,11 @@ void Generator::GenDateOperand(const Expr& expr, std::string& out) {
 
 void Generator::GenBinaryOp(const Expr& e, std::string& out) {
   const std::string& op = e.text;
+  if (op == "AND" || op == "OR") {
+    GenLogicalRun(e, out);
+    return;
+  }
+  if (GenIntegerChain(e, out)) return;
   const Expr& a = *e.args[0];
   const Expr& b = *e.args[1];
   if (op == "+") {
@@ -234,6 +241,67 @@ void Generator::GenBinaryOp(const Expr& e, std::string& out) {
   GenExpr(b, out);
   out += ')';
   return;
+}
+
+// Operands of a run of one of AND / OR, written flat: a parenthesised group for every step
+// would exhaust SQLite's parser stack long before SQL Server's limits. Both operators are
+// associative, so runs nested by parentheses join the run too.
+void Generator::GenLogicalRun(const Expr& e, std::string& out) {
+  const std::string& op = e.text;
+  std::vector<const Expr*> pending{&e};
+  bool first = true;
+  out += '(';
+  while (!pending.empty()) {
+    const Expr* x = pending.back();
+    pending.pop_back();
+    if (x->kind == ExprKind::BinaryOp && x->text == op) {
+      pending.push_back(x->args[1].get());
+      pending.push_back(x->args[0].get());
+      continue;
+    }
+    if (!first) {
+      out += ' ';
+      out += op;
+      out += ' ';
+    }
+    first = false;
+    GenExpr(*x, out);
+  }
+  out += ')';
+}
+
+bool Generator::IsIntegerStep(const Expr& e) {
+  if (e.kind != ExprKind::BinaryOp || (e.text != "+" && e.text != "-" && e.text != "*")) return false;
+  return TypeIn(*e.args[0], scope_).IsInteger() && TypeIn(*e.args[1], scope_).IsInteger();
+}
+
+bool Generator::GenIntegerChain(const Expr& e, std::string& out) {
+  // The steps from the innermost (leftmost) up: ((x0 op1 x1) op2 x2) ...
+  std::vector<const Expr*> steps;
+  for (const Expr* x = &e; IsIntegerStep(*x); x = x->args[0].get()) steps.push_back(x);
+  if (steps.size() < 2) return false;
+  std::reverse(steps.begin(), steps.end());
+  // One call takes up to kChainOperands operands (SQLite allows 127 arguments); a longer chain
+  // continues in a call whose first operand is the call before.
+  constexpr size_t kChainOperands = 100;
+  std::string sql;
+  GenExpr(*steps[0]->args[0], sql);
+  for (size_t from = 0; from < steps.size(); from += kChainOperands - 1) {
+    size_t to = std::min(steps.size(), from + kChainOperands - 1);
+    std::string ops, operands;
+    for (size_t k = from; k < to; ++k) {
+      const Expr& step = *steps[k];
+      char op = step.text[0];
+      // The result type of the step: int when both operands are int-ranked, else bigint.
+      if (!(IsIntRanked(*step.args[0]) && IsIntRanked(*step.args[1]))) op = op == '+' ? 'a' : op == '-' ? 's' : 'm';
+      ops += op;
+      operands += ", ";
+      GenExpr(*step.args[1], operands);
+    }
+    sql = "__ichain('" + ops + "', " + sql + operands + ")";
+  }
+  out += sql;
+  return true;
 }
 
 }  // namespace engine
