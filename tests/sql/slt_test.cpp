@@ -33,7 +33,7 @@ const std::map<std::string, int> kFloors = {
     {"evidence/in2.test", 45},
     {"evidence/slt_lang_aggfunc.test", 5},
     {"evidence/slt_lang_createtrigger.test", 5},
-    {"evidence/slt_lang_createview.test", 13},
+    {"evidence/slt_lang_createview.test", 15},
     {"evidence/slt_lang_dropindex.test", 5},
     {"evidence/slt_lang_droptable.test", 10},
     {"evidence/slt_lang_droptrigger.test", 5},

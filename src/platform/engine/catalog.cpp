@@ -85,9 +85,52 @@ void Catalog::Invalidate() {
   ++version_;
 }
 
+void Catalog::DescribeView(TableInfo& info, const std::string& createSql) {
+  // CREATE VIEW "name" AS <select>, as the generator writes it.
+  size_t pos = createSql.find('"');
+  while (pos != std::string::npos) {
+    pos = createSql.find('"', pos + 1);
+    if (pos == std::string::npos || pos + 1 >= createSql.size() || createSql[pos + 1] != '"') break;
+    ++pos;  // a doubled quote inside the name
+  }
+  const std::string_view as = " AS SELECT ";
+  if (pos == std::string::npos || createSql.compare(pos + 1, as.size(), as) != 0) {
+    info.notUpdatable = 4405;
+    return;
+  }
+  std::string select = createSql.substr(pos + 4);
+  // Which table each column shows.
+  Statement shape(db_, ("SELECT * FROM " + std::string(info.temp ? "temp." : "main.") + "\"" + info.physical + "\"").c_str());
+  std::string base;
+  bool oneTable = shape.get() != nullptr;
+  for (int i = 0; oneTable && i < sqlite3_column_count(shape.get()) && static_cast<size_t>(i) < info.columns.size(); ++i) {
+    const char* table = sqlite3_column_table_name(shape.get(), i);
+    const char* column = sqlite3_column_origin_name(shape.get(), i);
+    if (!table || !column) continue;
+    if (!base.empty() && !EqualsIgnoreCase(base, table)) oneTable = false;
+    base = table;
+    info.columns[static_cast<size_t>(i)].baseColumn = column;
+  }
+  // Rows of a DISTINCT, GROUP BY, TOP or UNION are no rows of the table.
+  std::string upper = ToUpperAscii(select);
+  if (upper.find(" DISTINCT ") != std::string::npos || upper.find(" GROUP BY ") != std::string::npos ||
+      upper.find(" LIMIT ") != std::string::npos || upper.find(" UNION ") != std::string::npos) {
+    info.notUpdatable = 4403;
+    return;
+  }
+  std::string withRowid = "SELECT rowid AS \"__rowid\", " + select.substr(7);
+  Statement check(db_, withRowid.c_str());
+  if (!oneTable || base.empty() || !check.get()) {
+    info.notUpdatable = 4405;
+    return;
+  }
+  info.baseTable = base;
+  info.updatableSelect = std::move(withRowid);
+}
+
 std::shared_ptr<const TableInfo> Catalog::Load(const std::string& physical, bool temp) {
   const char* schema = temp ? "temp" : "main";
-  std::string typeSql = std::string("SELECT type, name FROM ") + schema +
+  std::string typeSql = std::string("SELECT type, name, sql FROM ") + schema +
                         ".sqlite_schema WHERE name = ?1 COLLATE NOCASE AND type IN ('table','view')";
   Statement typeStmt(db_, typeSql.c_str());
   typeStmt.Bind(1, physical);
@@ -113,6 +156,7 @@ std::shared_ptr<const TableInfo> Catalog::Load(const std::string& physical, bool
     }
     info->columns.push_back(std::move(column));
   }
+  if (info->view) DescribeView(*info, typeStmt.Text(2));
 
   Statement indexes(db_, "SELECT ii.name FROM pragma_index_list(?1, ?2) il JOIN pragma_index_info(il.name, ?2) ii "
                         "WHERE ii.seqno = 0");

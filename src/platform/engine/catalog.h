@@ -26,6 +26,7 @@ struct ColumnInfo {
   bool notNull = false;
   bool identity = false;
   bool rowversion = false;
+  std::string baseColumn;  // views: the table column it shows, "" for a computed one
 };
 
 struct TableInfo {
@@ -36,6 +37,13 @@ struct TableInfo {
   int identityColumn = -1;
   bool identityIsRowid = false;  // the identity column is SQLite's row id
   int rowversionColumn = -1;
+  // Views whose rows are rows of one table, so INSERT, UPDATE and DELETE reach that table
+  // (baseTable; "" for other views): the view's SELECT (SQLite SQL) with that table's rowid
+  // as its first column "__rowid" (updatableSelect), and why it is not updatable otherwise
+  // (notUpdatable: the SQL Server error number, 4403 or 4405).
+  std::string baseTable;
+  std::string updatableSelect;
+  int notUpdatable = 0;
   std::vector<std::string> indexLeads;  // first column of each index of the table
 
   // Index of a column by name without regard to case, or -1.
@@ -72,6 +80,8 @@ class Catalog {
 
  private:
   std::shared_ptr<const TableInfo> Load(const std::string& physical, bool temp);
+  // Fills a view's baseTable, updatableSelect or notUpdatable and its columns' baseColumn.
+  void DescribeView(TableInfo& info, const std::string& createSql);
 
   sqlite3* db_;
   sqlite3_stmt* schemaVersion_ = nullptr;

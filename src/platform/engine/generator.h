@@ -34,6 +34,7 @@
 
 #include "platform/engine/ast.h"
 #include "platform/engine/catalog.h"
+#include "platform/engine/engine.h"
 
 namespace engine {
 
@@ -153,6 +154,14 @@ class Generator {
   // `expr`, converted to an integer by __to_int when `convert` (245 when it is not a number).
   void GenAsInteger(const Expr& expr, bool convert, std::string& out);
   void GenDateOperand(const Expr& expr, std::string& out);
+  // Views over one table (see TableInfo::updatableSelect): 4403/4405 for other views.
+  static Error ViewNotUpdatable(const TableInfo& view, std::string_view name);
+  std::shared_ptr<const TableInfo> UpdatableBase(const TableInfo& view, std::string_view name);
+  // The index in `base` of the view's column `column`; 4406 when the view computes it.
+  static int BaseIndex(const TableInfo& view, const TableInfo& base, size_t column, std::string_view name);
+  // "(<the view's rows with __rowid>) AS name", with the view's columns in scope.
+  void GenViewSource(const TableInfo& view, std::string_view name, std::string& out);
+  SqlText UpdateView(const UpdateStmt& stmt, const TableInfo& view);
   // A value written to a column of `type`: rounded, date-normalised, or unchanged.
   void GenWriteValue(const Expr& expr, const SqlType& type, std::string& out);
   struct Source {

@@ -80,6 +80,12 @@ SqlText Generator::Insert(const InsertStmt& stmt, bool& explicitIdentity) {
   Begin();
   explicitIdentity = false;
   auto info = RequireTable(stmt.table);
+  // Through a view over one table, the columns named are the table's columns it shows.
+  std::shared_ptr<const TableInfo> view;
+  if (info->view) {
+    view = info;
+    info = UpdatableBase(*view, stmt.table);
+  }
   std::string out = "INSERT INTO ";
   out += TableSql(IsTempName(stmt.table) ? stmt.table : info->physical);
   if (stmt.defaultValues) {
@@ -87,7 +93,20 @@ SqlText Generator::Insert(const InsertStmt& stmt, bool& explicitIdentity) {
     return Finish(std::move(out));
   }
   std::vector<int> columns;
-  if (stmt.columns.empty()) {
+  if (view) {
+    std::vector<std::string> names = stmt.columns;
+    if (names.empty()) {
+      for (const ColumnInfo& column : view->columns) names.push_back(column.name);
+    }
+    for (const std::string& name : names) {
+      int index = view->Find(name);
+      if (index < 0) throw InvalidColumn(name);
+      columns.push_back(BaseIndex(*view, *info, static_cast<size_t>(index), stmt.table));
+      const ColumnInfo& column = info->columns[static_cast<size_t>(columns.back())];
+      if (column.identity) explicitIdentity = true;
+      if (column.rowversion) throw MakeError(273, "Cannot insert an explicit value into a timestamp column.");
+    }
+  } else if (stmt.columns.empty()) {
     for (size_t i = 0; i < info->columns.size(); ++i) {
       if (!info->columns[i].identity && !info->columns[i].rowversion) columns.push_back(static_cast<int>(i));
     }
@@ -190,7 +209,10 @@ SqlText Generator::Update(const UpdateStmt& stmt) {
   }
   std::string table = source ? source->name : stmt.target;
   auto info = RequireTable(table);
-  if (info->view) throw MakeError(4405, "View '" + table + "' is not updatable.");
+  if (info->view) {
+    if (source) throw ViewNotUpdatable(*info, table);
+    return UpdateView(stmt, *info);
+  }
   if (!source) {
     Source target;
     target.name = stmt.target;
@@ -265,6 +287,19 @@ SqlText Generator::Delete(const DeleteStmt& stmt) {
     throw MakeError(4421, "Derived table '" + stmt.target + "' is not updatable.");
   }
   auto info = RequireTable(table);
+  if (info->view) {
+    // A view over one table: the table's rows that the view shows and the condition selects.
+    if (!stmt.from.empty()) throw ViewNotUpdatable(*info, table);
+    auto base = UpdatableBase(*info, table);
+    std::string out = "DELETE FROM " + TableSql(base->physical) + " WHERE rowid IN (SELECT \"__rowid\" FROM ";
+    GenViewSource(*info, table, out);
+    if (stmt.where) {
+      out += " WHERE ";
+      GenExpr(*stmt.where, out);
+    }
+    out += ')';
+    return Finish(std::move(out));
+  }
   std::string out = "DELETE FROM ";
   out += TableSql(IsTempName(table) ? table : info->physical);
   if (stmt.from.empty()) {
@@ -350,6 +385,79 @@ std::string Generator::CreateView(const CreateViewStmt& stmt) {
   GenQuery(*stmt.query, out);
   if (!params_.empty()) throw SyntaxError("?");
   return out;
+}
+
+// ---- views over one table ----
+
+Error Generator::ViewNotUpdatable(const TableInfo& view, std::string_view name) {
+  std::string user(name);
+  if (view.notUpdatable == 4403) {
+    return MakeError(4403, "Cannot update the view or function '" + user +
+                               "' because it contains aggregates, or a DISTINCT or GROUP BY clause, or PIVOT or "
+                               "UNPIVOT operator.");
+  }
+  return MakeError(4405, "View or function '" + user +
+                             "' is not updatable because the modification affects multiple base tables.");
+}
+
+std::shared_ptr<const TableInfo> Generator::UpdatableBase(const TableInfo& view, std::string_view name) {
+  if (view.updatableSelect.empty()) throw ViewNotUpdatable(view, name);
+  return RequireTable(view.baseTable);
+}
+
+int Generator::BaseIndex(const TableInfo& view, const TableInfo& base, size_t column, std::string_view name) {
+  int index = view.columns[column].baseColumn.empty() ? -1 : base.Find(view.columns[column].baseColumn);
+  if (index < 0) {
+    throw MakeError(4406, "Update or insert of view or function '" + std::string(name) +
+                              "' failed because it contains a derived or constant field.");
+  }
+  return index;
+}
+
+void Generator::GenViewSource(const TableInfo& view, std::string_view name, std::string& out) {
+  out += '(';
+  out += view.updatableSelect;
+  out += ") AS ";
+  AppendQuoted(out, name);
+  Source source;
+  source.name = std::string(name);
+  for (const ColumnInfo& column : view.columns) source.columns.emplace_back(column.name, column.type);
+  scope_.push_back(std::move(source));
+}
+
+SqlText Generator::UpdateView(const UpdateStmt& stmt, const TableInfo& view) {
+  // The new values are computed over the view's rows (with the table's rowid) and joined back
+  // to the table by rowid, as an UPDATE ... FROM is.
+  auto base = UpdatableBase(view, stmt.target);
+  std::vector<const ColumnInfo*> columns;
+  for (const Assignment& a : stmt.assignments) {
+    int index = view.Find(a.column);
+    if (index < 0) throw InvalidColumn(a.column);
+    const ColumnInfo& column = base->columns[static_cast<size_t>(BaseIndex(view, *base, static_cast<size_t>(index), stmt.target))];
+    if (column.rowversion) throw MakeError(272, "Cannot update a timestamp column.");
+    columns.push_back(&column);
+  }
+  std::string out = "WITH \"__u\" AS MATERIALIZED (SELECT \"__rowid\" AS \"__rid\"";
+  std::string from;
+  GenViewSource(view, stmt.target, from);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    out += ", ";
+    GenWriteValue(*stmt.assignments[i].value, columns[i]->type, out);
+    out += " AS \"__v" + std::to_string(i) + "\"";
+  }
+  out += " FROM " + from;
+  if (stmt.where) {
+    out += " WHERE ";
+    GenExpr(*stmt.where, out);
+  }
+  out += ") UPDATE " + TableSql(base->physical) + " AS \"__t\" SET ";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i) out += ", ";
+    AppendQuoted(out, columns[i]->name);
+    out += " = \"__u\".\"__v" + std::to_string(i) + "\"";
+  }
+  out += " FROM \"__u\" WHERE \"__u\".\"__rid\" = \"__t\".rowid";
+  return Finish(std::move(out));
 }
 
 }  // namespace engine
