@@ -40,6 +40,152 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+
+// The name at the start of `rest` ("x", "main.x~i1", "x" in quotes), as the user wrote it.
+std::string NameIn(std::string_view rest) {
+  size_t end = rest.find_first_of(" :(");
+  std::string_view name = rest.substr(0, end);
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos) name = name.substr(dot + 1);
+  size_t tilde = name.find('~');  // index names carry their table: "t~i1"
+  if (tilde != std::string_view::npos && !name.empty() && name.front() != '#') name = name.substr(tilde + 1);
+  return UserTableName(name);
+}
+
+// SQLite's messages and SQL Server's number and text for each. A pattern with atStart must
+// begin the message; others may stand anywhere in it ("1st ORDER BY term ..."). `text` gets
+// the message after the pattern.
+struct MessageMapping {
+  std::string_view pattern;
+  bool atStart;
+  int number;
+  std::string (*text)(std::string_view rest);
+};
+
+constexpr MessageMapping kMessageMappings[] = {
+    {"near \"", true, 102,
+     [](std::string_view rest) { return "Incorrect syntax near '" + std::string(rest.substr(0, rest.find('"'))) + "'."; }},
+    {"unrecognized token: ", true, 102,
+     [](std::string_view rest) {
+       if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
+       return "Incorrect syntax near '" + std::string(rest) + "'.";
+     }},
+    {"incomplete input", true, 102, [](std::string_view) { return std::string("Incorrect syntax near the end of the batch."); }},
+    {"no such function: ", true, 195,
+     [](std::string_view rest) { return "'" + std::string(rest) + "' is not a recognized built-in function name."; }},
+    {"wrong number of arguments to function ", true, 174,
+     [](std::string_view rest) {
+       return "The " + std::string(rest.substr(0, rest.find('('))) + " function requires a different number of arguments.";
+     }},
+    {"ambiguous column name: ", true, 209,
+     [](std::string_view rest) {
+       size_t dot = rest.rfind('.');
+       return "Ambiguous column name '" + std::string(dot == std::string_view::npos ? rest : rest.substr(dot + 1)) + "'.";
+     }},
+    {"misuse of aggregate", true, 147,
+     [](std::string_view) {
+       return std::string("An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a "
+                          "HAVING clause or a select list, and the column being aggregated is an outer reference.");
+     }},
+    {"aggregate functions are not allowed in the GROUP BY clause", true, 144,
+     [](std::string_view) {
+       return std::string("Cannot use an aggregate or a subquery in an expression used for the group by list of a "
+                          "GROUP BY clause.");
+     }},
+    {"do not have the same number of result columns", false, 205,
+     [](std::string_view) {
+       return std::string("All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal number "
+                          "of expressions in their target lists.");
+     }},
+    {"sub-select returns ", true, 116,
+     [](std::string_view) {
+       return std::string("Only one expression can be specified in the select list when the subquery is not "
+                          "introduced with EXISTS.");
+     }},
+    {"ORDER BY term out of range", false, 108,
+     [](std::string_view) {
+       return std::string("The ORDER BY position number is out of range of the number of items in the select list.");
+     }},
+    {"ORDER BY term does not match any column in the result set", false, 104,
+     [](std::string_view) {
+       return std::string("ORDER BY items must appear in the select list if the statement contains a UNION, "
+                          "INTERSECT or EXCEPT operator.");
+     }},
+    {"no such index: ", true, 3703,
+     [](std::string_view rest) {
+       return "Cannot drop the index '" + NameIn(rest) + "', because it does not exist or you do not have permission.";
+     }},
+    {"no such view: ", true, 3701,
+     [](std::string_view rest) {
+       return "Cannot drop the view '" + NameIn(rest) + "', because it does not exist or you do not have permission.";
+     }},
+    {"cannot modify ", true, 4405,
+     [](std::string_view rest) {
+       return "View or function '" + NameIn(rest) +
+              "' is not updatable because the modification affects multiple base tables.";
+     }},
+    {" values were supplied", false, 213,
+     [](std::string_view) { return std::string("Column name or number of supplied values does not match table definition."); }},
+    {" values for ", false, 213,
+     [](std::string_view) { return std::string("Column name or number of supplied values does not match table definition."); }},
+    {"FOREIGN KEY constraint failed", true, 547,
+     [](std::string_view) { return std::string("The statement conflicted with a FOREIGN KEY constraint."); }},
+    {"CHECK constraint failed: ", true, 547,
+     [](std::string_view rest) { return "The statement conflicted with the CHECK constraint \"" + std::string(rest) + "\"."; }},
+    {"too many SQL variables", true, 8003,
+     [](std::string_view) {
+       return std::string("The incoming request has too many parameters. The server supports a maximum of 2100 "
+                          "parameters. Reduce the number of parameters and resend the request.");
+     }},
+    {"too many columns", true, 1702,
+     [](std::string_view) { return std::string("A table or result may hold at most 1024 columns."); }},
+    {"no tables specified", true, 263, [](std::string_view) { return std::string("Must specify table to select from."); }},
+    {"ON clause references tables to its right", true, 4104,
+     [](std::string_view) { return std::string("The multi-part identifier could not be bound."); }},
+    {"no such collation sequence: ", true, 448,
+     [](std::string_view rest) { return "Invalid collation '" + std::string(rest) + "'."; }},
+    {"too many levels of trigger recursion", true, 217,
+     [](std::string_view) {
+       return std::string("Maximum stored procedure, function, trigger, or view nesting level exceeded (limit 32).");
+     }},
+    {"datatype mismatch", true, 245,
+     [](std::string_view) { return std::string("Conversion failed because the data types do not match."); }},
+};
+
+// Errors without a message of their own: by SQLite's result code. A statement SQLite cannot
+// compile is an internal fault of the translation (8624), reported with SQLite's words so it
+// can be mended.
+Error FromResultCode(int sqliteCode, std::string_view message) {
+  switch (sqliteCode & 0xFF) {
+    case SQLITE_CONSTRAINT:
+      return MakeError(547, "The statement conflicted with a constraint: " + std::string(message) + ".");
+    case SQLITE_FULL:
+      return MakeError(1105, "Could not allocate space in the database because the disk is full.");
+    case SQLITE_NOMEM:
+      return MakeError(701, "There is insufficient system memory to run this query.");
+    case SQLITE_READONLY:
+      return MakeError(3906, "Failed to update database because the database is read-only.");
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+      return MakeError(823, "The operating system returned an error during a read or write of the database file: " +
+                                std::string(message) + ".");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return MakeError(824, "A logical consistency-based I/O error was detected in the database file: " +
+                                std::string(message) + ".");
+    case SQLITE_TOOBIG:
+      return MakeError(7119, "Attempting to grow LOB beyond maximum allowed size of 2147483647 bytes.");
+    case SQLITE_MISMATCH:
+      return MakeError(245, "Conversion failed because the data types do not match.");
+    case SQLITE_INTERRUPT:
+      return MakeError(3617, "The query was cancelled.");
+    default:
+      return MakeError(8624, "Internal Query Processor Error: The query processor could not produce a query plan (" +
+                                 std::string(message) + ").");
+  }
+}
+
 }  // namespace
 
 std::string UserTableName(std::string_view physicalName) {
@@ -109,8 +255,9 @@ Error TranslateSqliteError(int sqliteCode, std::string_view message) {
       message.find("__len") != std::string_view::npos) {
     return MakeError(8152, "String or binary data would be truncated.");
   }
-  if (StartsWith(message, "table ") && message.find("already exists") != std::string_view::npos) {
-    std::string_view name = message.substr(6);
+  if ((StartsWith(message, "table ") || StartsWith(message, "view ")) &&
+      message.find("already exists") != std::string_view::npos) {
+    std::string_view name = message.substr(message.find(' ') + 1);
     name = name.substr(0, name.find(' '));
     if (!name.empty() && name.front() == '"') name = name.substr(1, name.size() - 2);
     return MakeError(2714, "There is already an object named '" + UserTableName(name) +
@@ -130,7 +277,16 @@ Error TranslateSqliteError(int sqliteCode, std::string_view message) {
   if (StartsWith(message, "integer overflow")) {
     return MakeError(8115, "Arithmetic overflow error converting expression to data type int.");
   }
-  return MakeError(50000, std::string(message));
+  if (StartsWith(message, "index ") && message.find(" already exists") != std::string_view::npos) {
+    return MakeError(1913, "The operation failed because an index or statistics with name '" + NameIn(message.substr(6)) +
+                               "' already exists.");
+  }
+  for (const MessageMapping& m : kMessageMappings) {
+    size_t at = message.find(m.pattern);
+    if (at == std::string_view::npos || (m.atStart && at != 0)) continue;
+    return MakeError(m.number, m.text(message.substr(at + m.pattern.size())));
+  }
+  return FromResultCode(sqliteCode, message);
 }
 
 }  // namespace engine

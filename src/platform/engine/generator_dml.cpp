@@ -335,7 +335,10 @@ std::string Generator::ColumnSql(const ColumnDef& column, const ColumnOptions& o
   if (options.rowidIdentity) {
     out += "INTEGER PRIMARY KEY AUTOINCREMENT";
   } else {
-    out += column.type.ToString();
+    // SQLite's type names take numbers only: (max) is declared as (-1), which reads back as max.
+    std::string declared = column.type.ToString();
+    if (column.type.length == -1 && declared.ends_with("(max)")) declared.replace(declared.size() - 5, 5, "(-1)");
+    out += declared;
   }
   if (column.type.IsText()) out += " COLLATE NOCASE";
   if ((column.notNull || (options.keyColumn && !column.explicitNull)) && !column.identity) out += " NOT NULL";
