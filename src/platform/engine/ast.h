@@ -4,6 +4,7 @@
 // part ("dbo.t" and "tempdb..#t" name t and #t). `?` markers carry their batch-wide position.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ struct Expr {
   std::unique_ptr<Query> query;
   SqlType type;
   int height = 0;  // levels of the expression tree from here down; 0 until the parser needs it
+  // Number and string literals: the index of their token in the batch. A literal whose
+  // paramIndex is >= 0 was lifted into a parameter (auto_parameters.h): it is bound as the
+  // batch's literal slot paramIndex, and its text only tells its class.
+  int32_t token = -1;
 };
 
 struct SelectItem {
@@ -311,6 +316,7 @@ struct Batch {
   std::vector<StmtPtr> statements;
   int parameterCount = 0;  // `?` markers
   int variableCount = 0;   // distinct @variables (procedure parameters first)
+  int literalCount = 0;    // literals lifted into parameters (auto_parameters.h)
 };
 
 }  // namespace engine

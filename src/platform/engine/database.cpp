@@ -82,6 +82,7 @@ DatabaseImpl::DatabaseImpl(Target target, std::string path, sqlite3* db)
 }
 
 DatabaseImpl::~DatabaseImpl() {
+  plans_.Clear();
   catalog_.reset();
   if (path_.empty()) {
     sqlite3_close_v2(db_);
@@ -286,12 +287,17 @@ std::vector<IdentityLedger::Counter> DatabaseImpl::ReadCounters(const char* sche
 }
 
 void DatabaseImpl::RecordIdentities() {
-  if (sqlite3_get_autocommit(db_)) return;
+  if (!identityInserted_) return;
+  if (sqlite3_get_autocommit(db_)) {
+    identityInserted_ = false;
+    return;
+  }
   int64_t changes = sqlite3_total_changes64(db_);
   if (changes == recordedChanges_) return;
   ledger_->Record(ReadCounters("main"));
   tempLedger_.Record(ReadCounters("temp"));
   recordedChanges_ = changes;
+  identityInserted_ = false;
 }
 
 void DatabaseImpl::ResetIdentity(const std::string& table, bool temp) {

@@ -10,6 +10,7 @@
 #include "platform/engine/catalog.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/identity_ledger.h"
+#include "platform/engine/plan_cache.h"
 #include "platform/engine/server.h"
 
 struct sqlite3;
@@ -45,7 +46,11 @@ class DatabaseImpl final : public Database {
   // Raises the identity counter of `table` (physical, lower case) to the last value the ledger
   // knows was handed out, before an insert.
   void ApplyIdentityFloor(const std::string& table, bool temp, bool rowid);
-  // Inside a transaction: writes the counters moved since the last call to the ledger.
+  // An insert into a table with an identity column is about to run: its counter may move.
+  void NoteIdentityInsert() { identityInserted_ = true; }
+  // Inside a transaction: writes the counters moved since the last call to the ledger. Only
+  // inserts into identity tables move counters, so without one since the last call there is
+  // nothing to read.
   void RecordIdentities();
   // The table starts again from its seed (created anew, truncated).
   void ResetIdentity(const std::string& table, bool temp);
@@ -53,6 +58,8 @@ class DatabaseImpl final : public Database {
 
   sqlite3* Handle() const { return db_; }
   Catalog& GetCatalog() { return *catalog_; }
+  // Translations and prepared statements, shared by the sessions on this Database.
+  PlanCache& Plans() { return plans_; }
   // Session numbers are unique in the process, so # table names never meet those left in a
   // pooled connection.
   static int NewSessionId();
@@ -74,6 +81,7 @@ class DatabaseImpl final : public Database {
   std::unique_ptr<OpenCatalogFile> openFile_;
   sqlite3* db_;
   std::unique_ptr<Catalog> catalog_;
+  PlanCache plans_;
   bool hostTransaction_ = false;
   bool hostEnded_ = false;  // a batch rolled back the host's transaction
   int tranCount_ = 0;
@@ -82,6 +90,7 @@ class DatabaseImpl final : public Database {
   IdentityLedger tempLedger_{std::string()};  // # tables live as long as the connection
   std::unordered_map<std::string, int64_t> appliedFloors_;  // "main.t" -> floor applied
   int64_t recordedChanges_ = -1;
+  bool identityInserted_ = false;
   size_t listedProcedures_ = 0;
 };
 

@@ -62,7 +62,9 @@ SqlText Generator::Finish(std::string sql) {
   SqlText text;
   text.sql = std::move(sql);
   text.params = params_;
+  text.dateLiterals = dateLiterals_;
   params_.clear();
+  dateLiterals_.clear();
   return text;
 }
 SqlText Generator::Select(const Query& query) {

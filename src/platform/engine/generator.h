@@ -48,6 +48,7 @@ bool IsBigIntLiteral(std::string_view digits);
 struct SqlText {
   std::string sql;
   std::vector<int> params;  // batch parameter positions that the SQL binds
+  std::vector<int> dateLiterals;  // lifted literal slots compared with a date (bound in date form)
 };
 
 class Generator {
@@ -55,7 +56,9 @@ class Generator {
   Generator(Catalog& catalog, int sessionId) : catalog_(catalog), sessionId_(sessionId) {}
 
   // Markers after the batch's `?` ones: variable slot v is written ?<parameterCount + v + 1>,
-  // session value k (see SessionValueIndex) ?<parameterCount + variableCount + k + 1>.
+  // session value k (see SessionValueIndex) ?<parameterCount + variableCount + k + 1>, and
+  // lifted literal slot l (auto_parameters.h) ?<parameterCount + variableCount +
+  // kSessionValueCount + l + 1>.
   void SetMarkers(int parameterCount, int variableCount) {
     parameterCount_ = parameterCount;
     variableCount_ = variableCount;
@@ -104,10 +107,16 @@ class Generator {
 
   void Begin() {
     params_.clear();
+    dateLiterals_.clear();
     scope_.clear();
     qualify_.clear();
     subqueryText_.clear();
   }
+  // Whether a literal was lifted into a parameter, and its marker.
+  static bool IsLifted(const Expr& e) {
+    return e.paramIndex >= 0 && (e.kind == ExprKind::Integer || e.kind == ExprKind::Float || e.kind == ExprKind::String);
+  }
+  void GenLiftedMarker(const Expr& e, std::string& out);
   SqlText Finish(std::string sql);
 
   void GenQuery(const Query& query, std::string& out);
@@ -188,6 +197,7 @@ class Generator {
   Catalog& catalog_;
   int sessionId_;
   std::vector<int> params_;
+  std::vector<int> dateLiterals_;
   const SelectCore* aliasCore_ = nullptr;
   std::vector<Source> scope_;  // sources of the queries being generated, innermost last
   // While set, an unqualified column gets the alias of the first of these tables that has it.

@@ -45,7 +45,12 @@ void Generator::GenWriteValue(const Expr& expr, const SqlType& type, std::string
     bool fits = static_cast<int>(digits) <= type.precision - type.scale;
     if (fits && (expr.kind == ExprKind::Integer ||
                  (expr.kind == ExprKind::Float && RoundLiteral(expr.text, type.scale, rounded)))) {
-      out += expr.kind == ExprKind::Integer ? expr.text : rounded;
+      // A lifted literal's class settles `fits` and the rounding: its value goes unchanged.
+      if (IsLifted(expr)) {
+        GenLiftedMarker(expr, out);
+      } else {
+        out += expr.kind == ExprKind::Integer ? expr.text : rounded;
+      }
       return;
     }
     out += "__dec(";
@@ -58,7 +63,7 @@ void Generator::GenWriteValue(const Expr& expr, const SqlType& type, std::string
     return;
   }
   if (type.IsDateTime()) {
-    if (expr.kind == ExprKind::String) {
+    if (expr.kind == ExprKind::String && !IsLifted(expr)) {
       std::string canonical;
       if (!CanonicalDateText(expr.text, canonical)) {
         throw MakeError(241, "Conversion failed when converting date and/or time from character string.");

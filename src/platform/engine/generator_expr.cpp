@@ -16,7 +16,20 @@ bool HasAggregate(const Expr& e) {
   return e.elseExpr && HasAggregate(*e.elseExpr);
 }
 
+void Generator::GenLiftedMarker(const Expr& e, std::string& out) {
+  int index = parameterCount_ + variableCount_ + kSessionValueCount + e.paramIndex;
+  out += '?';
+  out += std::to_string(index + 1);
+  params_.push_back(index);
+}
+
 void Generator::GenExpr(const Expr& e, std::string& out) {
+  if (IsLifted(e)) {
+    // As the literal would read: texts compare without regard to case.
+    GenLiftedMarker(e, out);
+    if (e.kind == ExprKind::String) out += " COLLATE NOCASE";
+    return;
+  }
   switch (e.kind) {
     case ExprKind::Null:
       out += "NULL";

@@ -105,7 +105,12 @@ bool Generator::IsDateTyped(const Expr& expr) {
 
 void Generator::GenDateOperand(const Expr& expr, std::string& out) {
   std::string canonical;
-  if (expr.kind == ExprKind::String && CanonicalDateText(expr.text, canonical)) {
+  if (expr.kind == ExprKind::String && IsLifted(expr)) {
+    // Bound in date form when it reads as a date, else as written (BindLiteral); texts
+    // compare alike under either collation here, as a date's text has no letters.
+    dateLiterals_.push_back(expr.paramIndex);
+    GenLiftedMarker(expr, out);
+  } else if (expr.kind == ExprKind::String && CanonicalDateText(expr.text, canonical)) {
     AppendStringLiteral(out, canonical);
   } else if (expr.kind == ExprKind::Param || expr.kind == ExprKind::Variable) {
     out += "__dt(";

@@ -30,4 +30,9 @@ Batch ParseBatch(std::string_view text) {
   return parser.ParseAll();
 }
 
+Batch ParseBatch(std::string_view text, std::vector<Token> tokens) {
+  Parser parser(text, std::move(tokens));
+  return parser.ParseAll();
+}
+
 }  // namespace engine

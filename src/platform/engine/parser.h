@@ -7,11 +7,15 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/ast.h"
+#include "platform/engine/tokenizer.h"
 
 namespace engine {
 
 Batch ParseBatch(std::string_view text);
+// The same with the tokens of `text` at hand (Tokenize(text)).
+Batch ParseBatch(std::string_view text, std::vector<Token> tokens);
 
 }  // namespace engine

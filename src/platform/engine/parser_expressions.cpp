@@ -198,11 +198,15 @@ ExprPtr Parser::ParsePrimary() {
     case TokenKind::Number: {
       Advance();
       bool isInteger = t.text.find_first_of(".eE") == std::string_view::npos;
-      return Make(isInteger ? ExprKind::Integer : ExprKind::Float, std::string(t.text));
+      auto e = Make(isInteger ? ExprKind::Integer : ExprKind::Float, std::string(t.text));
+      e->token = static_cast<int32_t>(pos_ - 1);
+      return e;
     }
     case TokenKind::String: {
       Advance();
-      return Make(ExprKind::String, t.value);
+      auto e = Make(ExprKind::String, t.value);
+      e->token = static_cast<int32_t>(pos_ - 1);
+      return e;
     }
     case TokenKind::Binary: {
       Advance();

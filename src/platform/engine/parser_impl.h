@@ -32,6 +32,7 @@ inline constexpr int kMaxExpressionHeight = 900;
 class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text), tokens_(Tokenize(text)) {}
+  Parser(std::string_view text, std::vector<Token> tokens) : text_(text), tokens_(std::move(tokens)) {}
 
   Batch ParseAll() {
     Batch batch;

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "platform/automation/error.h"
+#include "platform/engine/functions.h"
 #include "platform/engine/parser.h"
 #include "platform/engine/procedures.h"
 #include "platform/engine/sql_trace.h"
@@ -35,8 +38,6 @@ SessionImpl::SessionImpl(std::shared_ptr<DatabaseImpl> database)
       sessionId_(database_->NewSessionId()), generator_(database_->GetCatalog(), sessionId_) {}
 
 SessionImpl::~SessionImpl() {
-  cache_.clear();
-  lru_.clear();
   for (const std::string& physical : tempTables_) {
     std::string sql = "DROP TABLE IF EXISTS temp.";
     AppendQuoted(sql, physical);
@@ -49,11 +50,12 @@ SessionImpl::~SessionImpl() {
 
 Result SessionImpl::Execute(std::string_view batch, std::vector<Param>& params) {
   database_->GetCatalog().Refresh();
-  std::shared_ptr<Program> program = Lookup(batch);
+  PlanCache::Plan plan = database_->Plans().Lookup(batch, sessionId_);
+  const std::shared_ptr<Program>& program = plan.program;
   Result result;
   std::vector<Variant> variables(static_cast<size_t>(program->batch.variableCount), Variant::Null());
   std::vector<SqlType> types(variables.size());
-  State state{params, result, variables, types, program->batch.parameterCount};
+  State state{params, result, variables, types, program->batch.parameterCount, &plan.literals};
   RecordIdentitiesOnReturn record(*database_);
   for (const StmtPtr& stmt : program->batch.statements) {
     Run(*program, *stmt, state);
@@ -82,21 +84,6 @@ bool SessionImpl::EndsOnlyTheStatement(int native) {
   }
 }
 
-std::shared_ptr<Program> SessionImpl::Lookup(std::string_view batch) {
-  std::string key(batch);
-  auto it = cache_.find(key);
-  if (it != cache_.end()) return it->second;
-  auto program = std::make_shared<Program>();
-  program->batch = ParseBatch(batch);
-  if (cache_.size() >= kMaxCachedBatches) {
-    cache_.erase(lru_.front());
-    lru_.pop_front();
-  }
-  lru_.push_back(key);
-  cache_.emplace(std::move(key), program);
-  return program;
-}
-
 void SessionImpl::PrepareSql(Prepared& p) {
   sqlite3_finalize(p.stmt);
   p.stmt = nullptr;
@@ -123,10 +110,23 @@ void SessionImpl::Bind(Prepared& p, const State& state) {
       BindVariant(p.stmt, index + 1, state.params[static_cast<size_t>(index)].value);
     } else if (index < state.parameterCount + variables) {
       BindVariant(p.stmt, index + 1, state.variables[static_cast<size_t>(index - state.parameterCount)]);
+    } else if (int k = index - state.parameterCount - variables; k < Generator::kSessionValueCount) {
+      BindVariant(p.stmt, index + 1, SessionValue(k));
     } else {
-      BindVariant(p.stmt, index + 1, SessionValue(index - state.parameterCount - variables));
+      BindLiteral(p, index, k - Generator::kSessionValueCount, state);
     }
   }
+}
+
+void SessionImpl::BindLiteral(const Prepared& p, int index, int slot, const State& state) {
+  const Variant& value = state.literals->at(static_cast<size_t>(slot));
+  std::string canonical;
+  if (!p.dateLiterals.empty() && std::find(p.dateLiterals.begin(), p.dateLiterals.end(), slot) != p.dateLiterals.end() &&
+      CanonicalDateText(value.ToString(), canonical)) {
+    sqlite3_bind_text(p.stmt, index + 1, canonical.data(), static_cast<int>(canonical.size()), SQLITE_TRANSIENT);
+    return;
+  }
+  BindVariant(p.stmt, index + 1, value);
 }
 
 Variant SessionImpl::SessionValue(int k) const {
@@ -297,6 +297,7 @@ void SessionImpl::RunStatement(Program& program, const Stmt& stmt, State& state)
         }
       }
       if (!p.identityTable.empty()) {
+        database_->NoteIdentityInsert();
         database_->ApplyIdentityFloor(p.identityTable, p.identitySchema == "temp.", p.identityIsRowid);
       }
       RunPrepared(p, state, true);

@@ -5,14 +5,14 @@
 //   session_procedures.cpp  CREATE PROCEDURE and calls of T-SQL and C++ procedures;
 //   session_errors.cpp      SQLite errors that need the connection to be told apart.
 // Control flow is interpreted here; every data statement runs as one prepared SQLite statement
-// kept with the batch's translation, so a batch text that comes again costs a hash lookup, the
-// bindings and the SQLite steps. Internal to the engine.
+// kept with the batch's translation in the Database's PlanCache (plan_cache.h), so a batch text
+// that comes again, or one that differs only in lifted literals, costs a lookup, the bindings
+// and the SQLite steps. Internal to the engine.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <exception>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,42 +25,12 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/errors.h"
 #include "platform/engine/generator.h"
+#include "platform/engine/plan_cache.h"
 
 namespace engine {
 
 // Procedures calling procedures: the 33rd level fails with 217.
 inline constexpr int kMaxProcedureNesting = 32;
-
-// Batch texts whose translations a session keeps; the oldest goes first.
-inline constexpr size_t kMaxCachedBatches = 512;
-
-// One generated SQLite statement, prepared on first use.
-struct Prepared {
-  uint64_t version = 0;             // catalog version it was generated for
-  std::string sql;
-  std::vector<int> params;
-  sqlite3_stmt* stmt = nullptr;
-  bool columnsKnown = false;
-  std::vector<SqlType> inferredTypes;  // from the query, for columns SQLite cannot type
-  std::vector<SqlType> columnTypes;
-  std::vector<Column> columns;
-  // INSERT: identity rules.
-  std::string identityTable;        // physical name when the table has an identity column
-  std::string identityUserName;
-  std::string identitySchema;
-  bool identityIsRowid = false;
-  bool explicitIdentity = false;
-
-  Prepared() = default;
-  Prepared(const Prepared&) = delete;
-  Prepared& operator=(const Prepared&) = delete;
-  ~Prepared() { sqlite3_finalize(stmt); }
-};
-
-struct Program {
-  Batch batch;
-  std::unordered_map<const Stmt*, std::unique_ptr<Prepared>> prepared;
-};
 
 class SessionImpl;
 
@@ -99,10 +69,13 @@ class SessionImpl final : public Session {
     std::vector<Variant>& variables;
     std::vector<SqlType>& variableTypes;
     int parameterCount = 0;
+    const std::vector<Variant>* literals = nullptr;  // values of the batch's lifted literals
     bool returned = false;
     std::optional<Error> error;  // first statement-level error; raised when the batch ends
 
-    State Nested(Result& other) const { return State{params, other, variables, variableTypes, parameterCount}; }
+    State Nested(Result& other) const {
+      return State{params, other, variables, variableTypes, parameterCount, literals};
+    }
   };
 
   // Errors after which SQL Server goes on with the next statement of the batch.
@@ -111,8 +84,6 @@ class SessionImpl final : public Session {
   // Identity values a call handed out inside a transaction reach the ledger before the caller
   // can see them, whether the call succeeds or fails.
   class RecordIdentitiesOnReturn;
-
-  std::shared_ptr<Program> Lookup(std::string_view batch);
 
   // As TranslateSqliteError; a duplicate in a unique index made by CREATE INDEX is 2601, a
   // duplicate primary key or UNIQUE constraint 2627.
@@ -131,6 +102,7 @@ class SessionImpl final : public Session {
       SqlText text = generate(*fresh);
       fresh->sql = std::move(text.sql);
       fresh->params = std::move(text.params);
+      fresh->dateLiterals = std::move(text.dateLiterals);
       PrepareSql(*fresh);
       fresh->version = database_->GetCatalog().Version();
       slot = std::move(fresh);
@@ -139,6 +111,10 @@ class SessionImpl final : public Session {
   }
 
   void Bind(Prepared& p, const State& state);
+
+  // Lifted literal `slot` at marker `index`: a text compared with a date goes in date form when
+  // it reads as one, as the translation would have written it.
+  void BindLiteral(const Prepared& p, int index, int slot, const State& state);
 
   Variant SessionValue(int k) const;
 
@@ -211,8 +187,6 @@ class SessionImpl final : public Session {
   sqlite3* db_;
   int sessionId_;
   Generator generator_;
-  std::unordered_map<std::string, std::shared_ptr<Program>> cache_;
-  std::list<std::string> lru_;
   std::string identityInsert_;          // physical name (lower case) with IDENTITY_INSERT ON
   Variant lastIdentity_ = Variant::Null();  // @@IDENTITY
   int32_t rowCount_ = 0;                // @@ROWCOUNT

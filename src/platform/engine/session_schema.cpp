@@ -234,6 +234,7 @@ void SessionImpl::SelectInto(const SelectStmt& select, State& state) {
   Prepared insert;
   insert.sql = "INSERT INTO " + table + " " + query.sql;
   insert.params = query.params;
+  insert.dateLiterals = query.dateLiterals;
   int64_t changes = 0;
   SchemaChange([&] {
     database_->Exec(create);

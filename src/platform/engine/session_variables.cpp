@@ -35,6 +35,7 @@ Variant SessionImpl::EvaluateValue(Program& program, const Expr& expr, State& st
   SqlText text = generator_.Scalar(expr);
   p.sql = std::move(text.sql);
   p.params = std::move(text.params);
+  p.dateLiterals = std::move(text.dateLiterals);
   PrepareSql(p);
   Result scratch;
   State inner = state.Nested(scratch);

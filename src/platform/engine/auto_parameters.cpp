@@ -1,0 +1,304 @@
+#include "platform/engine/auto_parameters.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "platform/engine/generator.h"
+
+namespace engine {
+
+namespace {
+
+bool IsLiteralToken(const Token& t) { return t.kind == TokenKind::Number || t.kind == TokenKind::String; }
+
+bool IsDecimalWithoutExponent(std::string_view text) {
+  return text.find('.') != std::string_view::npos && text.find_first_of("eE") == std::string_view::npos;
+}
+
+size_t DigitCount(std::string_view text) {
+  size_t digits = 0;
+  for (char c : text) digits += c >= '0' && c <= '9';
+  return digits;
+}
+
+// Decimals of up to 15 digits read the same through strtod as through SQLite's own parser.
+constexpr size_t kMaxLiftedDecimalDigits = 15;
+
+void AppendCount(std::string& key, size_t count) {
+  // Counts are small; one character each keeps the key short (counts past 200 share a class
+  // only with equal texts, as such literals are never lifted).
+  key += static_cast<char>(count < 200 ? '0' + count : 0xFF);
+}
+
+void AppendNumberClass(std::string& key, std::string_view text) {
+  if (text.find_first_of(".eE") == std::string_view::npos) {
+    key += 'i';
+    AppendCount(key, text.size());
+    if (text.size() >= 10) {
+      // Where the int and bigint ranges end, a minus in front may matter.
+      std::string negated = "-" + std::string(text);
+      key += static_cast<char>('a' + (IsIntLiteral(text) ? 1 : 0) + (IsIntLiteral(negated) ? 2 : 0) +
+                               (IsBigIntLiteral(text) ? 4 : 0) + (IsBigIntLiteral(negated) ? 8 : 0));
+    }
+    if (text.size() < 200) return;
+  } else if (IsDecimalWithoutExponent(text) && DigitCount(text) <= kMaxLiftedDecimalDigits) {
+    size_t point = text.find('.');
+    key += 'f';
+    AppendCount(key, point);
+    AppendCount(key, text.size() - point - 1);
+    return;
+  }
+  key += 'x';
+  key += text;
+  key += '\x1f';
+}
+
+class Lifter {
+ public:
+  Lifter(const std::vector<Token>& tokens, std::vector<LiftedLiteral>& lifted) : tokens_(tokens), lifted_(lifted) {}
+
+  void Statement(Stmt& stmt) {
+    switch (stmt.kind) {
+      case StmtKind::Select:
+        Walk(*static_cast<SelectStmt&>(stmt).query);
+        return;
+      case StmtKind::Insert: {
+        auto& insert = static_cast<InsertStmt&>(stmt);
+        for (auto& row : insert.values) {
+          for (ExprPtr& value : row) Value(*value);
+        }
+        if (insert.query) Walk(*insert.query);
+        return;
+      }
+      case StmtKind::Update: {
+        auto& update = static_cast<UpdateStmt&>(stmt);
+        for (Assignment& assignment : update.assignments) Value(*assignment.value);
+        for (TableRefPtr& ref : update.from) Walk(*ref);
+        if (update.where) Walk(*update.where);
+        return;
+      }
+      case StmtKind::Delete: {
+        auto& del = static_cast<DeleteStmt&>(stmt);
+        for (TableRefPtr& ref : del.from) Walk(*ref);
+        if (del.where) Walk(*del.where);
+        return;
+      }
+      case StmtKind::If: {
+        auto& ifStmt = static_cast<IfStmt&>(stmt);
+        Walk(*ifStmt.condition);
+        Statement(*ifStmt.thenStmt);
+        if (ifStmt.elseStmt) Statement(*ifStmt.elseStmt);
+        return;
+      }
+      case StmtKind::While: {
+        auto& loop = static_cast<WhileStmt&>(stmt);
+        Walk(*loop.condition);
+        Statement(*loop.body);
+        return;
+      }
+      case StmtKind::Block:
+        for (StmtPtr& inner : static_cast<BlockStmt&>(stmt).statements) Statement(*inner);
+        return;
+      case StmtKind::Declare:
+        for (auto& variable : static_cast<DeclareStmt&>(stmt).variables) {
+          if (variable.value) Walk(*variable.value);
+        }
+        return;
+      case StmtKind::SetVariable:
+        Walk(*static_cast<SetVariableStmt&>(stmt).value);
+        return;
+      case StmtKind::Return:
+        if (auto& value = static_cast<ReturnStmt&>(stmt).value) Walk(*value);
+        return;
+      default:
+        // Definitions (views, procedures, tables) keep their literals: their text is stored.
+        return;
+    }
+  }
+
+ private:
+  // A value written to a column: lifted when it is just a literal.
+  void Value(Expr& value) {
+    if (!Lift(value)) Walk(value);
+  }
+
+  void Walk(Query& query) {
+    if (query.core) Walk(*query.core);
+    if (query.left) Walk(*query.left);
+    if (query.right) Walk(*query.right);
+    for (OrderItem& item : query.orderBy) Walk(*item.expr);
+  }
+
+  void Walk(SelectCore& core) {
+    // The select list keeps its literals: a column without a name takes its expression's text.
+    if (core.top) Walk(*core.top);
+    for (TableRefPtr& ref : core.from) Walk(*ref);
+    if (core.where) Walk(*core.where);
+    for (ExprPtr& group : core.groupBy) Walk(*group);
+    if (core.having) Walk(*core.having);
+  }
+
+  void Walk(TableRef& ref) {
+    if (ref.derived) Walk(*ref.derived);
+    if (ref.left) Walk(*ref.left);
+    if (ref.right) Walk(*ref.right);
+    if (ref.on) Walk(*ref.on);
+  }
+
+  void Walk(Expr& e) {
+    if (e.kind == ExprKind::BinaryOp && IsComparison(e.text)) {
+      Expr& a = *e.args[0];
+      Expr& b = *e.args[1];
+      if (a.kind == ExprKind::Column) Lift(b);
+      if (b.kind == ExprKind::Column) Lift(a);
+    }
+    for (ExprPtr& arg : e.args) {
+      if (arg) Walk(*arg);
+    }
+    if (e.elseExpr) Walk(*e.elseExpr);
+    if (e.query) Walk(*e.query);
+  }
+
+  static bool IsComparison(const std::string& op) {
+    return op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=";
+  }
+
+  // Lifts a literal whose value the text gives back exactly (see the header); false otherwise.
+  bool Lift(Expr& e) {
+    if (e.paramIndex >= 0 || e.token < 0 || static_cast<size_t>(e.token) >= tokens_.size()) return false;
+    if (lifted_.size() >= kMaxLiftedLiterals) return false;
+    const Token& t = tokens_[static_cast<size_t>(e.token)];
+    LiftedLiteral literal{e.token, e.kind, false};
+    switch (e.kind) {
+      case ExprKind::Integer:
+      case ExprKind::Float: {
+        if (t.kind != TokenKind::Number) return false;
+        literal.negative = !e.text.empty() && e.text[0] == '-';
+        if (e.text.substr(literal.negative ? 1 : 0) != t.text) return false;
+        if (e.kind == ExprKind::Integer ? !IsBigIntLiteral(e.text)
+                                        : !IsDecimalWithoutExponent(t.text) ||
+                                              DigitCount(t.text) > kMaxLiftedDecimalDigits) {
+          return false;
+        }
+        break;
+      }
+      case ExprKind::String:
+        if (t.kind != TokenKind::String || e.text != t.value) return false;
+        break;
+      default:
+        return false;
+    }
+    e.paramIndex = static_cast<int>(lifted_.size());
+    lifted_.push_back(literal);
+    return true;
+  }
+
+  const std::vector<Token>& tokens_;
+  std::vector<LiftedLiteral>& lifted_;
+};
+
+}  // namespace
+
+void AppendShapeKey(std::string& key, const std::vector<Token>& tokens, int sessionId, bool& sessionBound) {
+  // Each token is a kind letter and its text; texts end at a unit separator, which no
+  // identifier, operator or variable holds. Quoted names may: they carry their length.
+  key.reserve(key.size() + tokens.size() * 6 + 16);
+  bool temp = false;
+  for (const Token& t : tokens) {
+    switch (t.kind) {
+      case TokenKind::End:
+        break;
+      case TokenKind::Number:
+        AppendNumberClass(key, t.text);
+        break;
+      case TokenKind::String:
+        key += t.national ? 'N' : 'S';
+        break;
+      case TokenKind::QuotedIdentifier: {
+        key += 'q';
+        uint32_t size = static_cast<uint32_t>(t.value.size());
+        key.append(reinterpret_cast<const char*>(&size), sizeof size);
+        key += t.value;
+        temp = temp || (!t.value.empty() && t.value[0] == '#');
+        break;
+      }
+      case TokenKind::Identifier:
+        temp = temp || t.text[0] == '#';
+        [[fallthrough]];
+      default:
+        key += static_cast<char>('A' + static_cast<int>(t.kind));
+        key += t.text;
+        key += '\x1f';
+        break;
+    }
+  }
+  if (temp) {
+    key += "#session ";
+    key += std::to_string(sessionId);
+  }
+  sessionBound = temp;
+}
+
+std::vector<LiftedLiteral> LiftLiterals(Batch& batch, const std::vector<Token>& tokens) {
+  std::vector<LiftedLiteral> lifted;
+  Lifter lifter(tokens, lifted);
+  for (StmtPtr& stmt : batch.statements) lifter.Statement(*stmt);
+  batch.literalCount = static_cast<int>(lifted.size());
+  return lifted;
+}
+
+std::vector<bool> LiftedMask(const std::vector<Token>& tokens, const std::vector<LiftedLiteral>& lifted) {
+  std::vector<size_t> ordinal(tokens.size(), 0);
+  size_t count = 0;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (IsLiteralToken(tokens[i])) ordinal[i] = count++;
+  }
+  std::vector<bool> mask(count, false);
+  for (const LiftedLiteral& literal : lifted) mask[ordinal[static_cast<size_t>(literal.token)]] = true;
+  return mask;
+}
+
+void AppendInlineKey(std::string& key, const std::vector<Token>& tokens, const std::vector<bool>& mask) {
+  size_t ordinal = 0;
+  for (const Token& t : tokens) {
+    if (!IsLiteralToken(t)) continue;
+    if (ordinal >= mask.size() || !mask[ordinal]) {
+      key += '|';
+      key += std::to_string(t.text.size());
+      key += ':';
+      key += t.text;
+    }
+    ++ordinal;
+  }
+}
+
+std::vector<automation::Variant> LiftedValues(const std::vector<Token>& tokens,
+                                              const std::vector<LiftedLiteral>& lifted) {
+  std::vector<automation::Variant> values;
+  values.reserve(lifted.size());
+  for (const LiftedLiteral& literal : lifted) {
+    const Token& t = tokens[static_cast<size_t>(literal.token)];
+    const char* first = t.text.data();
+    const char* last = first + t.text.size();
+    if (literal.kind == ExprKind::String) {
+      values.emplace_back(t.value);
+    } else if (literal.kind == ExprKind::Float) {
+      // Correctly rounded, as strtod and SQLite's reading of up to 15 digits are.
+      double value = 0;
+      std::from_chars(first, last, value);
+      values.emplace_back(literal.negative ? -value : value);
+    } else {
+      uint64_t magnitude = 0;
+      std::from_chars(first, last, magnitude);
+      int64_t value = literal.negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+      if (value >= INT32_MIN && value <= INT32_MAX) {
+        values.emplace_back(static_cast<int32_t>(value));
+      } else {
+        values.emplace_back(value);
+      }
+    }
+  }
+  return values;
+}
+
+}  // namespace engine
