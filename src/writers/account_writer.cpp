@@ -15,17 +15,18 @@ void WriteAccount(ImportRun& run) {
 
   if (ApplyDeleteRule(run, "t_Account", run.Field("FAccountID"))) return;
 
-  AddParameter(cmd, ado::adInteger, 0, run.Field("FAccountID"));
-  AddParameter(cmd, ado::adInteger, 0, run.Field("FAccountID"));
-  AddParameter(cmd, ado::adVarChar, 80, run.Field("FNumber"));
-  AddParameter(cmd, ado::adVarWChar, 80, run.Field("FName"));
-  AddParameter(cmd, ado::adSmallInt, 0, run.Field("FLevel"));
-  AddParameter(cmd, ado::adInteger, 0, run.Field("FParent"));
-  AddParameter(cmd, ado::adInteger, 0, run.Field("FGroup"));
-  AddParameter(cmd, ado::adBoolean, 0, run.Field("FDetail"));
-  AddParameter(cmd, ado::adSmallInt, 0, run.Field("FDC"));
-  AddParameter(cmd, ado::adVarChar, 20, run.Field("FHelperCode"));
-  AddParameter(cmd, ado::adInteger, 0, run.Field("FCurrencyID"));
+  AddFieldParameters(run, cmd,
+                     {{"FAccountID", ado::adInteger, 0},
+                      {"FAccountID", ado::adInteger, 0},
+                      {"FNumber", ado::adVarChar, 80},
+                      {"FName", ado::adVarWChar, 80},
+                      {"FLevel", ado::adSmallInt, 0},
+                      {"FParent", ado::adInteger, 0},
+                      {"FGroup", ado::adInteger, 0},
+                      {"FDetail", ado::adBoolean, 0},
+                      {"FDC", ado::adSmallInt, 0},
+                      {"FHelperCode", ado::adVarChar, 20},
+                      {"FCurrencyID", ado::adInteger, 0}});
   run.Execute(cmd, "t_Account");
 }
 

@@ -9,6 +9,7 @@
 // this order. FTotalAmountFor is the sum of the order's FAmount values, each rounded to a
 // currency value; FTotalAmount that sum times the document rate.
 #include "common/sql_text.h"
+#include "common/statement_builder.h"
 #include "writers/document_mechanics.h"
 #include "writers/record_loop.h"
 
@@ -21,12 +22,8 @@ void WriteContract(ImportRun& run) {
   const std::string sContractID = IntegerText(lContractID);
   const ado::CommandPtr& main = run.MainCommand;
 
-  main->CommandText = "IF NOT (Select FContractID From t_RPContract "
-                      "Where FContractID = " + sContractID +
-                      (bPurchase ? "And FRP =0) IS NULL " : " And FRP = 1) IS NULL ") +
-                      "Begin "
-                      "Delete From t_RPContractDetail Where FContractID = " + sContractID +
-                      " Delete From t_RPContract Where FContractID = " + sContractID + " End";
+  main->CommandText = ReplaceGuard("t_RPContract", "FContractID", "t_RPContractDetail",
+                                   sContractID, bPurchase ? "And FRP =0" : " And FRP = 1");
   run.Execute(main);
 
   const int32_t lEmployee = run.NativeID(kEmployee, run.Field("FEmpID").ToLong());
@@ -36,22 +33,27 @@ void WriteContract(ImportRun& run) {
                 : run.NativeID(kCustomer, run.Field("FCustID").ToLong());
 
   main->CommandText =
-      std::string("Set Identity_Insert t_RPContract ON Insert Into t_RPContract"
-                  "(FContractID,FContractNo,FContractTypeID,"
-                  "FCurrencyID,FCustomer,FDepartMent,FEmployee,"
-                  "FExchangeRate,FContractName,"
-                  "FReceiveAmount,FReceiveAmountFor,"
-                  "FTotalAmount,FTotalAmountFor,FRP) "
-                  " Select FInvoiceID = ") +
-      sContractID + "," + "FContractNo = '" + QuoteSQL(run.Field("FBillNo").ToString()) + "'," +
-      "FContractTypeID = " + (bPurchase ? "2" : "1") + "," +
-      "FCurrencyID = " + IdTextOr(run.Field("FCurrencyID"), "1") + "," +
-      "FCustomer = " + IntegerText(lCounterparty) + "," +
-      "FDepartMent = " + IntegerText(lDepartment) + "," +
-      "FEmployee = " + IntegerText(lEmployee) + "," + "FExchangeRate = " + DoubleText(dRate) +
-      "," + "FContractName = ''," + "FReceiveAmount = 0," + "FReceiveAmountFor = 0," +
-      "FTotalAmount = 0," + "FTotalAmountFor = 0," + (bPurchase ? "FRP = 0" : "FRP = 1") +
-      " Set Identity_Insert t_RPContract OFF ";
+      IdentityInsertSelect(
+          "t_RPContract",
+          {"FContractID", "FContractNo", "FContractTypeID", "FCurrencyID", "FCustomer",
+           "FDepartMent", "FEmployee", "FExchangeRate", "FContractName", "FReceiveAmount",
+           "FReceiveAmountFor", "FTotalAmount", "FTotalAmountFor", "FRP"},
+          SqlList()
+              .Assign("FInvoiceID", sContractID)
+              .Assign("FContractNo", "'" + QuoteSQL(run.Field("FBillNo").ToString()) + "'")
+              .Assign("FContractTypeID", bPurchase ? "2" : "1")
+              .Assign("FCurrencyID", IdTextOr(run.Field("FCurrencyID"), "1"))
+              .Assign("FCustomer", IntegerText(lCounterparty))
+              .Assign("FDepartMent", IntegerText(lDepartment))
+              .Assign("FEmployee", IntegerText(lEmployee))
+              .Assign("FExchangeRate", DoubleText(dRate))
+              .Assign("FContractName", "''")
+              .Assign("FReceiveAmount", "0")
+              .Assign("FReceiveAmountFor", "0")
+              .Assign("FTotalAmount", "0")
+              .Assign("FTotalAmountFor", "0")
+              .Assign("FRP", bPurchase ? "0" : "1")) +
+      " ";
   run.Execute(main, "t_RPContract");
 
   automation::Currency cTotal;
@@ -62,9 +64,11 @@ void WriteContract(ImportRun& run) {
 
   const ado::CommandPtr& second = run.SecondCommand;
   second->CommandType = ado::adCmdText;
-  second->CommandText = "Update t_RPContract Set FTotalAmountFor = " + CurrencyText(cTotal) +
-                        "," + "FTotalAmount = " + DoubleText(Rated(cTotal, dRate)) +
-                        " Where FContractID = " + sContractID;
+  second->CommandText = UpdateSet("t_RPContract",
+                                  SqlList()
+                                      .Assign("FTotalAmountFor", CurrencyText(cTotal))
+                                      .Assign("FTotalAmount", DoubleText(Rated(cTotal, dRate))),
+                                  "FContractID = " + sContractID);
   run.Execute(second);
 
   StepBack(run);

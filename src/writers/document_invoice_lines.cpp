@@ -1,5 +1,7 @@
 #include "writers/document_invoice_lines.h"
 
+#include "common/statement_builder.h"
+
 namespace opvgl {
 
 using automation::Currency;
@@ -21,23 +23,23 @@ DocumentTotals WriteInvoiceLines(ImportRun& run, const std::string& sLineTable,
 
     const Currency cIncludeTaxFor = cAmount + cTax;
     const Currency cIncludeTax = RatedCurrency(cAmount, dRate) + RatedCurrency(cTax, dRate);
-    line->CommandText = "Insert Into " + sLineTable +
-                        "(FInvoiceID,FProductID,"
-                        "FQuantity,FTaxRate,FTax,FTaxFor,"
-                        "FAmount,FAmountFor,FPrice,FPriceFor,"
-                        "FAmountIncludeTax,FAmountIncludeTaxFor)"
-                        " Select FInvoiceID = " + sInvoiceID + "," +
-                        "FProductID = " + IntegerText(lMaterial) + "," +
-                        "FQuantity = " + sQuantity + "," +
-                        "FTaxRate = " + sTaxRate + "," +
-                        "FTax = " + DoubleText(Rated(cTax, dRate)) + "," +
-                        "FTaxFor = " + CurrencyText(cTax) + "," +
-                        "FAmount = " + DoubleText(Rated(cAmount, dRate)) + "," +
-                        "FAmountFor = " + CurrencyText(cAmount) + "," +
-                        "FPrice = " + DoubleText(Rated(cPrice, dRate)) + "," +
-                        "FPriceFor = " + CurrencyText(cPrice) + "," +
-                        "FAmountIncludeTax = " + CurrencyText(cIncludeTax) + "," +
-                        "FAmountIncludeTaxFor = " + CurrencyText(cIncludeTaxFor);
+    line->CommandText = InsertSelect(
+        sLineTable,
+        {"FInvoiceID", "FProductID", "FQuantity", "FTaxRate", "FTax", "FTaxFor", "FAmount",
+         "FAmountFor", "FPrice", "FPriceFor", "FAmountIncludeTax", "FAmountIncludeTaxFor"},
+        SqlList()
+            .Assign("FInvoiceID", sInvoiceID)
+            .Assign("FProductID", IntegerText(lMaterial))
+            .Assign("FQuantity", sQuantity)
+            .Assign("FTaxRate", sTaxRate)
+            .Assign("FTax", DoubleText(Rated(cTax, dRate)))
+            .Assign("FTaxFor", CurrencyText(cTax))
+            .Assign("FAmount", DoubleText(Rated(cAmount, dRate)))
+            .Assign("FAmountFor", CurrencyText(cAmount))
+            .Assign("FPrice", DoubleText(Rated(cPrice, dRate)))
+            .Assign("FPriceFor", CurrencyText(cPrice))
+            .Assign("FAmountIncludeTax", CurrencyText(cIncludeTax))
+            .Assign("FAmountIncludeTaxFor", CurrencyText(cIncludeTaxFor)));
     run.Execute(line, sLineTable.c_str());
     run.Rows->MoveNext();
   }

@@ -22,19 +22,25 @@ double LookupDocumentRate(ImportRun& run) {
 
 int32_t DocumentID(const ImportRun& run) { return run.Field("FInterID").ToLong(); }
 
-InvoiceHeaderValues ReadInvoiceHeaderValues(const ImportRun& run, int32_t lSpecialTranType) {
-  InvoiceHeaderValues values;
+SqlList InvoiceHeaderItems(const ImportRun& run, int32_t lSpecialTranType) {
   const Variant& vTranType = run.Field("FTranType");
-  values.lType = (!vTranType.IsNull() && vTranType.ToDouble() == lSpecialTranType) ? 3 : 1;
+  const bool bSpecial = !vTranType.IsNull() && vTranType.ToDouble() == lSpecialTranType;
   const Variant& vGLInterID = run.Field("FGLInterID");
-  values.sVoucherID = IdTextOr(vGLInterID, "0");
-  values.sGroupID = vGLInterID.IsNull()
-                        ? std::string("0,")
-                        : "(Select FGroupID From t_Voucher Where FVoucherID = " +
-                              values.sVoucherID + "),";
+  const std::string sVoucherID = IdTextOr(vGLInterID, "0");
   const Variant& vNote = run.Field("FNote");
-  values.sNote = vNote.IsNull() ? std::string() : vNote.ToString();
-  return values;
+  return SqlList()
+      .Assign("FInvoiceID", IntegerText(DocumentID(run)))
+      .Assign("FNumber", "'" + QuoteSQL(run.Field("FBillNo").ToString()) + "'")
+      .Assign("FType", bSpecial ? "3" : "1")
+      .Assign("FDate", "?")
+      .Add(" FImport =1")
+      .Add(" FVoucherID = " + sVoucherID)
+      .Assign("FGroupID", vGLInterID.IsNull()
+                              ? std::string("0")
+                              : "(Select FGroupID From t_Voucher Where FVoucherID = " +
+                                    sVoucherID + ")")
+      .Assign("FExplanation", "'" + QuoteSQL(vNote.IsNull() ? std::string() : vNote.ToString()) + "'")
+      .Assign("FCurrencyID", IdTextOr(run.Field("FCurrencyID"), "1"));
 }
 
 bool OnDocumentLine(const ImportRun& run, int32_t lDocumentID) {

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "common/sql_text.h"
+#include "common/statement_builder.h"
 #include "platform/automation/currency.h"
 #include "platform/automation/variant.h"
 #include "writers/record_loop.h"
@@ -40,17 +41,12 @@ bool OnDocumentLine(const ImportRun& run, int32_t lDocumentID);
 // back to this document's last row, so that the record loop's forward step brings the next one.
 void StepBack(ImportRun& run);
 
-// What an invoice header takes from its source row besides its own columns: the type (3 when
-// FTranType is lSpecialTranType, else 1), the GL voucher (FGLInterID, "0" when Null), the
-// voucher group as a select item ending in "," ("0," when FGLInterID is Null, else the group of
-// that voucher) and the note (FNote, "" when Null; not yet quoted).
-struct InvoiceHeaderValues {
-  int32_t lType;
-  std::string sVoucherID;
-  std::string sGroupID;
-  std::string sNote;
-};
-InvoiceHeaderValues ReadInvoiceHeaderValues(const ImportRun& run, int32_t lSpecialTranType);
+// The select items that both invoice headers start with, read from the document's first row:
+// FInvoiceID (FInterID), FNumber (FBillNo, quoted), FType (3 when FTranType is
+// lSpecialTranType, else 1), FDate (a parameter), FImport 1, FVoucherID (FGLInterID, 0 when
+// Null), FGroupID (0 when FGLInterID is Null, else a subquery for the group of that voucher),
+// FExplanation (FNote, quoted; '' when Null) and FCurrencyID (1 when Null).
+SqlList InvoiceHeaderItems(const ImportRun& run, int32_t lSpecialTranType);
 
 // Running totals of one document, in its own currency.
 struct DocumentTotals {

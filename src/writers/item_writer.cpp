@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "common/sql_text.h"
+#include "common/statement_builder.h"
 #include "platform/automation/error.h"
 #include "services/messages.h"
 #include "writers/record_loop.h"
@@ -64,14 +65,17 @@ void WriteItem(ImportRun& run) {
   second->CommandType = ado::adCmdText;
   if (!bExists) {
     second->CommandText =
-        std::string("Insert Into t_Item (FItemClassID,FExternID,FName,FNumber,FParentID,FDetail,"
-                    "FLevel) ") +
-        "Values(" + N(lClass) + "," + sExtern + ",'" + sName + "'" + ",'" + sNumber + "'" + ", 0" +
-        "," + (bDetail ? "1" : "0") + "," + N(lLevel) + ")";
+        "Insert Into t_Item (FItemClassID,FExternID,FName,FNumber,FParentID,FDetail,FLevel) "
+        "Values(" +
+        SqlList{N(lClass), sExtern, "'" + sName + "'", "'" + sNumber + "'", " 0",
+                bDetail ? "1" : "0", N(lLevel)}
+            .Text() +
+        ")";
   } else {
-    second->CommandText = "Update t_Item Set FName = '" + sName + "'" + ",FNumber = '" + sNumber +
-                          "'" + " Where FItemClassID = " + N(lClass) +
-                          " And FExternID = " + sExtern;
+    second->CommandText =
+        UpdateSet("t_Item",
+                  SqlList().Assign("FName", "'" + sName + "'").Assign("FNumber", "'" + sNumber + "'"),
+                  "FItemClassID = " + N(lClass) + " And FExternID = " + sExtern);
   }
   run.Execute(second, "t_Item");
 
@@ -106,25 +110,28 @@ void WriteItem(ImportRun& run) {
 
   // 6. The data type's own row.
   if (run.DataType == kSupplier || run.DataType == kCustomer) {
-    const bool bCustomer = run.DataType == kCustomer;
-    main->CommandText =
-        "IF (Select FItemID From t_RP_CompanyInfo " + std::string(" Where FItemID = ") + sItemID +
-        (bCustomer ? " AND FRP = 1) IS NULL " : " AND FRP = 0) IS NULL ") +
-        " Insert Into t_RP_CompanyInfo(FItemID,FNumber,FName,FRP) " + " Values(" + sItemID + "," +
-        "'" + sNumber + "','" + sName + (bCustomer ? "',1)" : "',0)") +
-        " ElSE Update t_RP_CompanyInfo" + " Set FNumber ='" + sNumber + "',FName = '" + sName +
-        "'" + " Where FItemID = " + sItemID + (bCustomer ? " AND FRP = 1" : " AND FRP = 0");
+    const std::string sKey =
+        "FItemID = " + sItemID + (run.DataType == kCustomer ? " AND FRP = 1" : " AND FRP = 0");
+    main->CommandText = InsertElseUpdate(
+        "t_RP_CompanyInfo", "FItemID", sKey, {"FItemID", "FNumber", "FName", "FRP"},
+        {sItemID, "'" + sNumber + "'", "'" + sName + "'", run.DataType == kCustomer ? "1" : "0"},
+        SqlList().Add("FNumber ='" + sNumber + "'").Assign("FName", "'" + sName + "'"), sKey);
     run.Execute(main, "t_RP_CompanyInfo");
   } else if (run.DataType == kMaterial) {
     const std::string sClassFlag = bDetail ? "0" : "1";
     main->CommandText =
-        "Set Identity_Insert t_RP_ICItem ON IF (Select FItemID From t_RP_ICItem " +
-        std::string(" Where FItemID = ") + sItemID + " ) IS NULL " +
-        " Insert Into t_RP_ICItem(FItemID,FNumber,FName,FLevel,FClass,FTopID) " + " Values(" +
-        sItemID + "," + "'" + sNumber + "','" + sName + "'," + N(lLevel) + "," + sClassFlag +
-        ",0)" + " ElSE Update t_RP_ICItem" + " Set FNumber ='" + sNumber + "',FName = '" + sName +
-        "',FLevel = " + N(lLevel) + ",FClass = " + sClassFlag + ",FTopID = 0 " +
-        " Where FItemID = " + sItemID + " Set Identity_Insert t_RP_ICItem OFF ";
+        "Set Identity_Insert t_RP_ICItem ON " +
+        InsertElseUpdate("t_RP_ICItem", "FItemID", "FItemID = " + sItemID + " ",
+                         {"FItemID", "FNumber", "FName", "FLevel", "FClass", "FTopID"},
+                         {sItemID, "'" + sNumber + "'", "'" + sName + "'", N(lLevel), sClassFlag, "0"},
+                         SqlList()
+                             .Add("FNumber ='" + sNumber + "'")
+                             .Assign("FName", "'" + sName + "'")
+                             .Assign("FLevel", N(lLevel))
+                             .Assign("FClass", sClassFlag)
+                             .Assign("FTopID", "0 "),
+                         "FItemID = " + sItemID) +
+        " Set Identity_Insert t_RP_ICItem OFF ";
     run.Execute(main, "t_RP_ICItem");
   }
 }

@@ -8,6 +8,7 @@
 // the t_Voucher row (Null when the ledger has no such voucher). Year and period are the run's
 // (the payables settings), the preparer the caller. Lines: document_invoice_lines.h.
 #include "common/sql_text.h"
+#include "common/statement_builder.h"
 #include "writers/document_invoice_lines.h"
 #include "writers/document_mechanics.h"
 #include "writers/record_loop.h"
@@ -20,34 +21,28 @@ void WritePurchaseInvoice(ImportRun& run) {
   const std::string sInvoiceID = IntegerText(lInvoiceID);
   const ado::CommandPtr& main = run.MainCommand;
 
-  main->CommandText = "IF NOT (Select FInvoiceID From ICPurBill "
-                      "Where FInvoiceID = " + sInvoiceID +
-                      ") IS NULL "
-                      "Begin "
-                      "Delete From ICPurEntry Where FInvoiceID = " + sInvoiceID +
-                      " Delete From ICPurBill Where FInvoiceID = " + sInvoiceID + " End";
+  main->CommandText = ReplaceGuard("ICPurBill", "FInvoiceID", "ICPurEntry", sInvoiceID);
   run.Execute(main);
 
   const int32_t lSupplier = run.NativeID(kSupplier, run.Field("FSupplyID").ToLong());
-  const InvoiceHeaderValues header = ReadInvoiceHeaderValues(run, 75);
 
   main->CommandText =
-      std::string("Set Identity_Insert ICPurBill ON Insert Into ICPurBill"
-                  "(FInvoiceID,FNumber,FType,FDate,FImport,FVoucherID,"
-                  "FGroupID,FExplanation,FCurrencyID,"
-                  "FExchangeRate,FVendor,FStatus,FBillID,"
-                  "FRPDate,FYear,FPeriod,FPreparer,FChecker) "
-                  " Select FInvoiceID = ") +
-      sInvoiceID + "," + "FNumber = '" + QuoteSQL(run.Field("FBillNo").ToString()) + "'," +
-      "FType = " + IntegerText(header.lType) + "," + "FDate = ?, " + "FImport =1, " +
-      "FVoucherID = " + header.sVoucherID + "," + "FGroupID = " + header.sGroupID +
-      "FExplanation = '" + QuoteSQL(header.sNote) + "'," +
-      "FCurrencyID = " + IdTextOr(run.Field("FCurrencyID"), "1") + "," +
-      "FExchangeRate = " + DoubleText(dRate) + "," + "FVendor = " + IntegerText(lSupplier) +
-      "," + "FStatus = 0," + "FBillID = 0," + "FRPDate = ?," + "FYear = " +
-      IntegerText(run.Year) + "," + "FPeriod = " + IntegerText(run.Period) +
-      ",FParparer = " + IntegerText(run.PreparerID) + ",FChecker = -1 " +
-      " Set Identity_Insert ICPurBill OFF ";
+      IdentityInsertSelect(
+          "ICPurBill",
+          {"FInvoiceID", "FNumber", "FType", "FDate", "FImport", "FVoucherID", "FGroupID",
+           "FExplanation", "FCurrencyID", "FExchangeRate", "FVendor", "FStatus", "FBillID",
+           "FRPDate", "FYear", "FPeriod", "FPreparer", "FChecker"},
+          InvoiceHeaderItems(run, 75)
+              .Assign("FExchangeRate", DoubleText(dRate))
+              .Assign("FVendor", IntegerText(lSupplier))
+              .Assign("FStatus", "0")
+              .Assign("FBillID", "0")
+              .Assign("FRPDate", "?")
+              .Assign("FYear", IntegerText(run.Year))
+              .Assign("FPeriod", IntegerText(run.Period))
+              .Assign("FParparer", IntegerText(run.PreparerID))
+              .Add("FChecker = -1 ")) +
+      " ";
   const automation::Variant& vDate = run.Field("FDate");
   AddParameter(main, ado::adDate, 0, vDate);
   AddParameter(main, ado::adDate, 0, vDate);
@@ -58,12 +53,15 @@ void WritePurchaseInvoice(ImportRun& run) {
   const ado::CommandPtr& second = run.SecondCommand;
   second->CommandType = ado::adCmdText;
   const std::string sRatedAmount = DoubleText(Rated(totals.Amount, dRate));
-  second->CommandText = "Update ICPurBill Set FTaxFor = " + CurrencyText(totals.Tax) + "," +
-                        "FTax = " + DoubleText(Rated(totals.Tax, dRate)) + "," +
-                        "FTotalAmountFor = " + CurrencyText(totals.Amount) + "," +
-                        "FTotalAmount = " + sRatedAmount + "," +
-                        "FTotalCostFor = " + CurrencyText(totals.Amount) + "," +
-                        "FTotalCost = " + sRatedAmount + " Where FInvoiceID = " + sInvoiceID;
+  second->CommandText = UpdateSet("ICPurBill",
+                                  SqlList()
+                                      .Assign("FTaxFor", CurrencyText(totals.Tax))
+                                      .Assign("FTax", DoubleText(Rated(totals.Tax, dRate)))
+                                      .Assign("FTotalAmountFor", CurrencyText(totals.Amount))
+                                      .Assign("FTotalAmount", sRatedAmount)
+                                      .Assign("FTotalCostFor", CurrencyText(totals.Amount))
+                                      .Assign("FTotalCost", sRatedAmount),
+                                  "FInvoiceID = " + sInvoiceID);
   run.Execute(second);
 
   StepBack(run);

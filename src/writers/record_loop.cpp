@@ -53,6 +53,7 @@ ado::CommandPtr ImportRun::NewCommand() const {
 }
 
 ado::RecordsetPtr ImportRun::Execute(const ado::CommandPtr& pCommand, const char* sTable) {
+  if (tObserver != nullptr) tObserver->OnStatement(pCommand->CommandText);
   int32_t lAffected = -1;
   ado::RecordsetPtr rs = pCommand->Execute(&lAffected);
   if (sTable != nullptr && lAffected > 0 && tObserver != nullptr) {
@@ -64,6 +65,13 @@ ado::RecordsetPtr ImportRun::Execute(const ado::CommandPtr& pCommand, const char
 void AddParameter(const ado::CommandPtr& pCommand, ado::DataTypeEnum iType, int32_t lSize,
                   const automation::Variant& vValue) {
   pCommand->Append(ado::Command::CreateParameter("", iType, ado::adParamInput, lSize, vValue));
+}
+
+void AddFieldParameters(ImportRun& run, const ado::CommandPtr& pCommand,
+                        std::initializer_list<FieldParameter> parameters) {
+  for (const FieldParameter& p : parameters) {
+    AddParameter(pCommand, p.iType, p.lSize, run.Field(p.sField));
+  }
 }
 
 void UpdateData(RunOwner& owner, CDataSource& dataSource, RunInput input) {

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "common/data_types.h"
@@ -120,6 +121,17 @@ struct ImportRun {
 void AddParameter(const ado::CommandPtr& pCommand, ado::DataTypeEnum iType, int32_t lSize,
                   const automation::Variant& vValue);
 
+// A parameter whose value is a source field of the current row, with its ADO type and size.
+struct FieldParameter {
+  const char* sField;
+  ado::DataTypeEnum iType;
+  int32_t lSize;
+};
+// Appends one unnamed input parameter per entry, in order, with the field's value
+// (kItemNotFound when the rows lack the field).
+void AddFieldParameters(ImportRun& run, const ado::CommandPtr& pCommand,
+                        std::initializer_list<FieldParameter> parameters);
+
 // The record loop on the connection of dataSource, whose caller is the preparer. input.Exporter
 // is kept for the whole run, whatever a nested import does to the owner.
 void UpdateData(RunOwner& owner, CDataSource& dataSource, RunInput input);
@@ -156,6 +168,8 @@ class RunObserver {
   virtual void OnRunStart(int32_t /*iDataType*/, int32_t /*lRowCount*/) {}
   virtual void OnRow(int32_t /*iDataType*/, int32_t /*lPosition*/) {}
   virtual void OnRowsWritten(const std::string& /*sTable*/, int64_t /*lRows*/) {}
+  // The text of each statement that a writer or fix-up sends, just before it runs.
+  virtual void OnStatement(const std::string& /*sText*/) {}
   virtual void OnRunEnd(int32_t /*iDataType*/, const std::string& /*sWatermark*/) {}
 };
 

@@ -8,6 +8,7 @@
 // total amount and rated total tax, each rounded to a currency value, added (base currency).
 // Year and period are the run's (the receivables settings). Lines: document_invoice_lines.h.
 #include "common/sql_text.h"
+#include "common/statement_builder.h"
 #include "writers/document_invoice_lines.h"
 #include "writers/document_mechanics.h"
 #include "writers/record_loop.h"
@@ -20,39 +21,38 @@ void WriteSalesInvoice(ImportRun& run) {
   const std::string sInvoiceID = IntegerText(lInvoiceID);
   const ado::CommandPtr& main = run.MainCommand;
 
-  main->CommandText = "IF NOT (Select FInvoiceID From STInvoice "
-                      "Where FInvoiceID = " + sInvoiceID +
-                      ") IS NULL "
-                      "Begin "
-                      "Delete From STInvoiceDetail Where FInvoiceID = " + sInvoiceID +
-                      " Delete From STInvoice Where FInvoiceID = " + sInvoiceID + " End";
+  main->CommandText = ReplaceGuard("STInvoice", "FInvoiceID", "STInvoiceDetail", sInvoiceID);
   run.Execute(main);
 
   const int32_t lEmployee = run.NativeID(kEmployee, run.Field("FEmpID").ToLong());
   const int32_t lDepartment = run.NativeID(kDepartment, run.Field("FDeptID").ToLong());
   const int32_t lCustomer = run.NativeID(kCustomer, run.Field("FCustID").ToLong());
-  const InvoiceHeaderValues header = ReadInvoiceHeaderValues(run, 80);
 
-  main->CommandText =
-      std::string("Set Identity_Insert STInvoice ON Insert Into STInvoice"
-                  "(FInvoiceID,FNumber,FType,FDate,FImport,FVoucherID,"
-                  "FGroupID,FExplanation,FCurrencyID,FTax,FTaxFor,FAmount,FAmountFor,"
-                  "FAmountIncludeTax,FAmountIncludeTaxFor,"
-                  "FExchangeRate,FCustomer,FStatus,FSalerGroup,FBillID,"
-                  "FDepartMent,FRPDate,FYear,FPeriod,FPreparer,FChecker) "
-                  " Select FInvoiceID = ") +
-      sInvoiceID + "," + "FNumber = '" + QuoteSQL(run.Field("FBillNo").ToString()) + "'," +
-      "FType = " + IntegerText(header.lType) + "," + "FDate = ?, " + "FImport =1, " +
-      "FVoucherID = " + header.sVoucherID + "," + "FGroupID = " + header.sGroupID +
-      "FExplanation = '" + QuoteSQL(header.sNote) + "'," +
-      "FCurrencyID = " + IdTextOr(run.Field("FCurrencyID"), "1") + "," +
-      "FTax=0,FTaxFor=0,FAmount=0,FAmountFor=0," + "FAmountIncludeTax =0,FAmountIncludeTaxFor=0," +
-      "FExchangeRate = " + DoubleText(dRate) + "," + "FVendor = " + IntegerText(lCustomer) +
-      "," + "FStatus = 0,FSalerGroup = " + IntegerText(lEmployee) + "," +
-      "FBillID = 0,FDepartment = " + IntegerText(lDepartment) + "," + "FRPDate = ?," +
-      "FYear = " + IntegerText(run.Year) + "," + "FPeriod = " + IntegerText(run.Period) +
-      ",FParparer = " + IntegerText(run.PreparerID) + ",FChecker = -1 " +
-      " Set Identity_Insert STInvoice OFF";
+  main->CommandText = IdentityInsertSelect(
+      "STInvoice",
+      {"FInvoiceID", "FNumber", "FType", "FDate", "FImport", "FVoucherID", "FGroupID",
+       "FExplanation", "FCurrencyID", "FTax", "FTaxFor", "FAmount", "FAmountFor",
+       "FAmountIncludeTax", "FAmountIncludeTaxFor", "FExchangeRate", "FCustomer", "FStatus",
+       "FSalerGroup", "FBillID", "FDepartMent", "FRPDate", "FYear", "FPeriod", "FPreparer",
+       "FChecker"},
+      InvoiceHeaderItems(run, 80)
+          .Add("FTax=0")
+          .Add("FTaxFor=0")
+          .Add("FAmount=0")
+          .Add("FAmountFor=0")
+          .Add("FAmountIncludeTax =0")
+          .Add("FAmountIncludeTaxFor=0")
+          .Assign("FExchangeRate", DoubleText(dRate))
+          .Assign("FVendor", IntegerText(lCustomer))
+          .Assign("FStatus", "0")
+          .Assign("FSalerGroup", IntegerText(lEmployee))
+          .Assign("FBillID", "0")
+          .Assign("FDepartment", IntegerText(lDepartment))
+          .Assign("FRPDate", "?")
+          .Assign("FYear", IntegerText(run.Year))
+          .Assign("FPeriod", IntegerText(run.Period))
+          .Assign("FParparer", IntegerText(run.PreparerID))
+          .Add("FChecker = -1 "));
   const automation::Variant& vDate = run.Field("FDate");
   AddParameter(main, ado::adDate, 0, vDate);
   AddParameter(main, ado::adDate, 0, vDate);
@@ -64,13 +64,16 @@ void WriteSalesInvoice(ImportRun& run) {
   second->CommandType = ado::adCmdText;
   const automation::Currency cIncludeTax =
       RatedCurrency(totals.Amount, dRate) + RatedCurrency(totals.Tax, dRate);
-  second->CommandText = "Update STInvoice Set FTaxFor = " + CurrencyText(totals.Tax) + "," +
-                        "FTax = " + DoubleText(Rated(totals.Tax, dRate)) + "," +
-                        "FAmountFor = " + CurrencyText(totals.Amount) + "," +
-                        "FAmount = " + DoubleText(Rated(totals.Amount, dRate)) + "," +
-                        "FAmountIncludeTaxFor = " + CurrencyText(totals.Amount + totals.Tax) +
-                        "," + "FAmountIncludeTax = " + CurrencyText(cIncludeTax) +
-                        " Where FInvoiceID = " + sInvoiceID;
+  second->CommandText =
+      UpdateSet("STInvoice",
+                SqlList()
+                    .Assign("FTaxFor", CurrencyText(totals.Tax))
+                    .Assign("FTax", DoubleText(Rated(totals.Tax, dRate)))
+                    .Assign("FAmountFor", CurrencyText(totals.Amount))
+                    .Assign("FAmount", DoubleText(Rated(totals.Amount, dRate)))
+                    .Assign("FAmountIncludeTaxFor", CurrencyText(totals.Amount + totals.Tax))
+                    .Assign("FAmountIncludeTax", CurrencyText(cIncludeTax)),
+                "FInvoiceID = " + sInvoiceID);
   run.Execute(second);
 
   StepBack(run);

@@ -20,10 +20,11 @@ void WriteSettleType(ImportRun& run) {
 
   if (ApplyDeleteRule(run, "t_Item" + std::to_string(kSettleTypeClass), run.Field("FID"))) return;
 
-  AddParameter(cmd, ado::adInteger, 0, run.Field("FItemID"));
-  AddParameter(cmd, ado::adInteger, 0, run.Field("FItemID"));
-  AddParameter(cmd, ado::adVarChar, 80, run.Field("FName"));
-  AddParameter(cmd, ado::adVarChar, 80, run.Field("FID"));
+  AddFieldParameters(run, cmd,
+                     {{"FItemID", ado::adInteger, 0},
+                      {"FItemID", ado::adInteger, 0},
+                      {"FName", ado::adVarChar, 80},
+                      {"FID", ado::adVarChar, 80}});
   run.Execute(cmd, "t_Item");
 }
 

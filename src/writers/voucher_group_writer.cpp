@@ -13,16 +13,17 @@ void WriteVoucherGroup(ImportRun& run) {
       "FGroupType)" +
       " Values(?,?,?,?,?,?,?,?,?) ";
 
-  AddParameter(cmd, ado::adInteger, 0, run.Field("FGroupID"));
-  AddParameter(cmd, ado::adInteger, 0, run.Field("FGroupID"));
-  AddParameter(cmd, ado::adVarWChar, 10, run.Field("FName"));
-  AddParameter(cmd, ado::adVarChar, 50, run.Field("FDRange"));
-  AddParameter(cmd, ado::adVarChar, 50, run.Field("FCRange"));
-  AddParameter(cmd, ado::adVarChar, 50, run.Field("FDCRange"));
-  AddParameter(cmd, ado::adVarChar, 50, run.Field("FNDRange"));
-  AddParameter(cmd, ado::adVarChar, 50, run.Field("FNCRange"));
-  AddParameter(cmd, ado::adVarChar, 50, run.Field("FNDCRange"));
-  AddParameter(cmd, ado::adInteger, 0, run.Field("FGroupType"));
+  AddFieldParameters(run, cmd,
+                     {{"FGroupID", ado::adInteger, 0},
+                      {"FGroupID", ado::adInteger, 0},
+                      {"FName", ado::adVarWChar, 10},
+                      {"FDRange", ado::adVarChar, 50},
+                      {"FCRange", ado::adVarChar, 50},
+                      {"FDCRange", ado::adVarChar, 50},
+                      {"FNDRange", ado::adVarChar, 50},
+                      {"FNCRange", ado::adVarChar, 50},
+                      {"FNDCRange", ado::adVarChar, 50},
+                      {"FGroupType", ado::adInteger, 0}});
   run.Execute(cmd, "t_VoucherGroup");
 }
 
