@@ -1,6 +1,5 @@
 // glimport status: the import source, the watermark of every data type and the row counts of
 // the GL tables that the import writes.
-#include <cctype>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -10,6 +9,7 @@
 #include "cli/options.h"
 #include "common/data_types.h"
 #include "interfaces/ado.h"
+#include "platform/automation/text.h"
 
 namespace glimport {
 namespace {
@@ -51,11 +51,7 @@ const struct {
 };
 
 std::string Field(const std::string& sText, const std::string& sKey) {
-  std::string sLower = sText;
-  std::string sKeyLower = sKey;
-  for (char& c : sLower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (char& c : sKeyLower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  size_t at = sLower.find(sKeyLower);
+  size_t at = automation::FindNoCase(sText, sKey);
   if (at == std::string::npos) return "";
   at += sKey.size();
   size_t end = sText.find(';', at);

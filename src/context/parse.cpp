@@ -81,9 +81,7 @@ bool IsPlainEntryValue(const std::string& sValue) {
 int32_t CParse::UserID() const { return automation::Variant(GetProperty("UserID")).ToLong(); }
 
 bool CParse::IsIndustry() const {
-  std::string sType = GetProperty("AcctType");
-  for (char& c : sType) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return sType == "GY";
+  return automation::EqualsNoCase(GetProperty("AcctType"), "GY");
 }
 
 }  // namespace opvgl

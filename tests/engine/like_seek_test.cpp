@@ -70,7 +70,7 @@ std::vector<std::pair<std::string, int>> Hierarchy() {
           for (char& c : child) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
         bool taken = false;
-        for (const auto& row : rows) taken = taken || EqualsIgnoreCase(row.first, child);
+        for (const auto& row : rows) taken = taken || EqualsNoCase(row.first, child);
         if (taken) continue;
         next.push_back(child);
         rows.emplace_back(child, depth);
@@ -145,7 +145,7 @@ TEST_F(LikeSeekTest, FixUpsGiveTheValuesOfTheCorrelatedSubqueries) {
     size_t bar = line.find('|');
     std::string childPrefix = line.substr(0, line.rfind('.', bar));
     std::string parent = line.substr(bar + 1);
-    if (childPrefix != parent && EqualsIgnoreCase(childPrefix, parent)) ++caseDiffers;
+    if (childPrefix != parent && EqualsNoCase(childPrefix, parent)) ++caseDiffers;
   }
   EXPECT_GT(caseDiffers, 0) << "some child reaches its parent only without regard to case";
 }

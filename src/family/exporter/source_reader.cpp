@@ -1,29 +1,18 @@
 #include "family/exporter/source_reader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "family/exporter/row_version.h"
+#include "platform/automation/text.h"
 
 namespace family {
 namespace {
 
 using automation::Variant;
 using Row = std::vector<Variant>;
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // Runs a query whose every parameter is the watermark.
 ado::RecordsetPtr QueryAbove(const ado::ConnectionPtr& pConnection, const std::string& sText,
@@ -103,12 +92,12 @@ ado::RecordsetPtr ReadDocuments(const ado::ConnectionPtr& pConnection, const Sou
   for (int32_t i = 0; i < lLineEnd; ++i) {
     const ado::Field& field = rsRows->FieldAt(i);
     std::string sName = field.Name();
-    if (SameName(sName, "FOperDate")) {
+    if (automation::EqualsNoCase(sName, "FOperDate")) {
       if (i >= lHeaderCount) joined.lLineVersion = i;
       continue;
     }
     if (i >= lHeaderCount) {
-      if (bVoucher && SameName(sName, "FExplanation")) sName = "FExplanationExt";
+      if (bVoucher && automation::EqualsNoCase(sName, "FExplanation")) sName = "FExplanationExt";
       if (rsHeader->FieldIndex(sName) >= 0) continue;
     }
     columns.push_back({i, sName});

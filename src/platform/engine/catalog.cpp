@@ -32,14 +32,14 @@ class Statement {
 
 int TableInfo::Find(std::string_view name) const {
   for (size_t i = 0; i < columns.size(); ++i) {
-    if (EqualsIgnoreCase(columns[i].name, name)) return static_cast<int>(i);
+    if (EqualsNoCase(columns[i].name, name)) return static_cast<int>(i);
   }
   return -1;
 }
 
 bool TableInfo::LeadsAnIndex(std::string_view column) const {
   for (const std::string& lead : indexLeads) {
-    if (EqualsIgnoreCase(lead, column)) return true;
+    if (EqualsNoCase(lead, column)) return true;
   }
   return false;
 }
@@ -48,10 +48,10 @@ bool IsPrivateTableName(std::string_view name) {
   static constexpr std::string_view kPrivate[] = {kIdentityTable, kRowVersionTable, kProceduresTable,
                                                   kProcedureNamesTable};
   for (std::string_view own : kPrivate) {
-    if (EqualsIgnoreCase(name, own)) return true;
+    if (EqualsNoCase(name, own)) return true;
   }
   // SQLite's own tables (sqlite_schema, sqlite_sequence, ...).
-  return name.size() >= 7 && EqualsIgnoreCase(name.substr(0, 7), "sqlite_");
+  return name.size() >= 7 && EqualsNoCase(name.substr(0, 7), "sqlite_");
 }
 
 std::shared_ptr<const TableInfo> Catalog::Find(std::string_view physical, bool temp) {
@@ -107,7 +107,7 @@ void Catalog::DescribeView(TableInfo& info, const std::string& createSql) {
     const char* table = sqlite3_column_table_name(shape.get(), i);
     const char* column = sqlite3_column_origin_name(shape.get(), i);
     if (!table || !column) continue;
-    if (!base.empty() && !EqualsIgnoreCase(base, table)) oneTable = false;
+    if (!base.empty() && !EqualsNoCase(base, table)) oneTable = false;
     base = table;
     info.columns[static_cast<size_t>(i)].baseColumn = column;
   }
@@ -149,7 +149,7 @@ std::shared_ptr<const TableInfo> Catalog::Load(const std::string& physical, bool
     column.name = columns.Text(0);
     column.type = ParseDeclaredType(columns.Text(1));
     column.notNull = sqlite3_column_int(columns.get(), 2) != 0;
-    rowidDeclared.push_back(EqualsIgnoreCase(columns.Text(1), "INTEGER") && sqlite3_column_int(columns.get(), 3) == 1);
+    rowidDeclared.push_back(EqualsNoCase(columns.Text(1), "INTEGER") && sqlite3_column_int(columns.get(), 3) == 1);
     if (column.type.base == BaseType::RowVersion) {
       column.rowversion = true;
       info->rowversionColumn = static_cast<int>(info->columns.size());

@@ -363,7 +363,7 @@ void CreateCatalog(const Target& target) {
 }
 
 bool IsServerLevel(const Target& target) {
-  return EqualsIgnoreCase(target.catalog, "master");
+  return EqualsNoCase(target.catalog, "master");
 }
 
 std::shared_ptr<Database> Database::Open(const Target& target) {

@@ -164,9 +164,9 @@ void EmitObjectProperty(FunctionCall& call) {
   std::string& out = call.out;
   std::string xtype;
   if (property.kind == ExprKind::String) {
-    if (EqualsIgnoreCase(property.text, "ISTABLE") || EqualsIgnoreCase(property.text, "ISUSERTABLE")) xtype = "U";
-    if (EqualsIgnoreCase(property.text, "ISVIEW")) xtype = "V";
-    if (EqualsIgnoreCase(property.text, "ISPROCEDURE")) xtype = "P";
+    if (EqualsNoCase(property.text, "ISTABLE") || EqualsNoCase(property.text, "ISUSERTABLE")) xtype = "U";
+    if (EqualsNoCase(property.text, "ISVIEW")) xtype = "V";
+    if (EqualsNoCase(property.text, "ISPROCEDURE")) xtype = "P";
   }
   if (xtype.empty()) {
     out += "NULL";

@@ -214,14 +214,14 @@ void Generator::GenTableRef(const TableRef& ref, std::string& out) {
         return;
       }
       bool databases = ref.name == "sys.databases";
-      if (databases || EqualsIgnoreCase(ref.name, "sysdatabases")) {
+      if (databases || EqualsNoCase(ref.name, "sysdatabases")) {
         out += DatabasesRowSource(!databases);
         out += " AS ";
         AppendQuoted(out, !ref.alias.empty() ? ref.alias : databases ? "databases" : "sysdatabases");
         return;
       }
-      if (EqualsIgnoreCase(ref.name, "sysobjects") || EqualsIgnoreCase(ref.name, "syscolumns") ||
-          EqualsIgnoreCase(ref.name, "sysindexes")) {
+      if (EqualsNoCase(ref.name, "sysobjects") || EqualsNoCase(ref.name, "syscolumns") ||
+          EqualsNoCase(ref.name, "sysindexes")) {
         out += ToLowerAscii(ref.name);
       } else if (IsInformationSchemaView(ref.name)) {
         out += "temp.";

@@ -191,12 +191,12 @@ const TableRef* Generator::FindTarget(const std::vector<TableRefPtr>& from, std:
     }
   }
   for (const TableRef* ref : tables) {
-    if (!ref->alias.empty() && EqualsIgnoreCase(ref->alias, target)) return ref;
+    if (!ref->alias.empty() && EqualsNoCase(ref->alias, target)) return ref;
   }
   const TableRef* found = nullptr;
   int count = 0;
   for (const TableRef* ref : tables) {
-    if (ref->kind == TableRef::Kind::Table && EqualsIgnoreCase(ref->name, target)) {
+    if (ref->kind == TableRef::Kind::Table && EqualsNoCase(ref->name, target)) {
       found = ref;
       ++count;
     }

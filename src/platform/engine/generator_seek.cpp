@@ -45,7 +45,7 @@ bool Generator::GenSeekableLike(const Expr& e, std::string& out) {
 
 bool Generator::SeeksBy(const Expr& e, const std::string& alias, const TableInfo& table) {
   if (e.kind == ExprKind::Like) {
-    return IsSeekableLike(e) && EqualsIgnoreCase(e.args[0]->qualifier, alias) && table.LeadsAnIndex(e.args[0]->text);
+    return IsSeekableLike(e) && EqualsNoCase(e.args[0]->qualifier, alias) && table.LeadsAnIndex(e.args[0]->text);
   }
   if (e.kind == ExprKind::BinaryOp && (e.text == "AND" || e.text == "OR")) {
     return SeeksBy(*e.args[0], alias, table) || SeeksBy(*e.args[1], alias, table);
@@ -67,7 +67,7 @@ std::string Generator::ParentDrivenJoins(const UpdateStmt& stmt, const TableRef&
     }
     const TableRef& inner = *core.from[0];
     const Expr& item = *core.items[0].expr;
-    if (inner.kind != TableRef::Kind::Table || inner.alias.empty() || EqualsIgnoreCase(inner.alias, outerName) ||
+    if (inner.kind != TableRef::Kind::Table || inner.alias.empty() || EqualsNoCase(inner.alias, outerName) ||
         item.kind == ExprKind::Star || HasAggregate(item) || HasQuery(item) || HasQuery(*core.where) ||
         (stmt.where && HasQuery(*stmt.where))) {
       continue;

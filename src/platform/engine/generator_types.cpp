@@ -137,9 +137,9 @@ SqlType Generator::TypeIn(const Expr& e, const std::vector<Source>& sources) {
     case ExprKind::Column:
       for (auto it = sources.rbegin(); it != sources.rend(); ++it) {
         const Source& source = *it;
-        if (!e.qualifier.empty() && !EqualsIgnoreCase(source.name, e.qualifier)) continue;
+        if (!e.qualifier.empty() && !EqualsNoCase(source.name, e.qualifier)) continue;
         for (const auto& column : source.columns) {
-          if (EqualsIgnoreCase(column.first, e.text)) return column.second;
+          if (EqualsNoCase(column.first, e.text)) return column.second;
         }
       }
       return SqlType{};
@@ -230,7 +230,7 @@ std::vector<std::pair<std::string, SqlType>> Generator::ResultColumns(const Quer
     const Expr& e = *item.expr;
     if (e.kind == ExprKind::Star) {
       for (const Source& source : sources) {
-        if (!e.qualifier.empty() && !EqualsIgnoreCase(source.name, e.qualifier)) continue;
+        if (!e.qualifier.empty() && !EqualsNoCase(source.name, e.qualifier)) continue;
         columns.insert(columns.end(), source.columns.begin(), source.columns.end());
       }
       continue;

@@ -77,7 +77,7 @@ const char* InformationSchemaViewsSql() { return kViews; }
 bool IsInformationSchemaView(std::string_view name) {
   for (std::string_view view : {"INFORMATION_SCHEMA.TABLES", "INFORMATION_SCHEMA.COLUMNS", "INFORMATION_SCHEMA.VIEWS",
                                 "INFORMATION_SCHEMA.ROUTINES"}) {
-    if (EqualsIgnoreCase(name, view)) return true;
+    if (EqualsNoCase(name, view)) return true;
   }
   return false;
 }

@@ -20,7 +20,7 @@ constexpr std::string_view kReserved[] = {
 
 bool IsReservedWord(std::string_view word) {
   for (std::string_view r : kReserved) {
-    if (EqualsIgnoreCase(word, r)) return true;
+    if (EqualsNoCase(word, r)) return true;
   }
   return false;
 }

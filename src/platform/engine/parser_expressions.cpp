@@ -314,7 +314,7 @@ ExprPtr Parser::ParseNameExpr() {
 }
 
 ExprPtr Parser::ParseFunction(const std::string& name) {
-  if (EqualsIgnoreCase(name, "SCOPE_IDENTITY") && IsOp(")", 1)) {
+  if (EqualsNoCase(name, "SCOPE_IDENTITY") && IsOp(")", 1)) {
     Advance();
     Advance();
     return Make(ExprKind::SessionValue, "@@IDENTITY");

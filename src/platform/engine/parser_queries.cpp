@@ -218,9 +218,9 @@ TableRefPtr Parser::ParseTablePrimary() {
   std::string schema;
   ref->name = ObjectName(&schema);
   // The catalog view of the server's databases is known by its schema.
-  if (EqualsIgnoreCase(schema, "sys") && EqualsIgnoreCase(ref->name, "databases")) ref->name = "sys.databases";
+  if (EqualsNoCase(schema, "sys") && EqualsNoCase(ref->name, "databases")) ref->name = "sys.databases";
   // So are the INFORMATION_SCHEMA views.
-  if (EqualsIgnoreCase(schema, "INFORMATION_SCHEMA")) ref->name = "INFORMATION_SCHEMA." + ToUpperAscii(ref->name);
+  if (EqualsNoCase(schema, "INFORMATION_SCHEMA")) ref->name = "INFORMATION_SCHEMA." + ToUpperAscii(ref->name);
   if (AcceptKw("AS")) {
     ref->alias = Name(true);
   } else if (IsName()) {

@@ -337,8 +337,8 @@ void Parser::SkipParenthesized() {
 
 SqlType Parser::ParseType() {
   std::string name = Name(true);
-  if (EqualsIgnoreCase(name, "DOUBLE")) AcceptKw("PRECISION");
-  if (EqualsIgnoreCase(name, "CHARACTER") || EqualsIgnoreCase(name, "CHAR")) {
+  if (EqualsNoCase(name, "DOUBLE")) AcceptKw("PRECISION");
+  if (EqualsNoCase(name, "CHARACTER") || EqualsNoCase(name, "CHAR")) {
     if (AcceptKw("VARYING")) name = "VARCHAR";
   }
   int32_t a1 = 0, a2 = 0;

@@ -88,7 +88,7 @@ void DatabasesFunction(sqlite3_context* context, int, sqlite3_value**) {
 }  // namespace
 
 bool IsSystemCatalogName(std::string_view sName) {
-  return EqualsIgnoreCase(sName, "master") || EqualsIgnoreCase(sName, "tempdb");
+  return EqualsNoCase(sName, "master") || EqualsNoCase(sName, "tempdb");
 }
 
 bool IsValidCatalogName(std::string_view sName) {

@@ -52,7 +52,7 @@ Param* SessionImpl::FindArgument(std::vector<Param>& params, std::string_view na
   for (Param& param : params) {
     std::string_view own = param.name;
     if (!own.empty() && own.front() == '@') own.remove_prefix(1);
-    if (!own.empty() && EqualsIgnoreCase(own, name)) return &param;
+    if (!own.empty() && EqualsNoCase(own, name)) return &param;
   }
   size_t index = 0;
   for (Param& param : params) {
@@ -131,7 +131,7 @@ Param* ProcedureContextImpl::Find(std::string_view name, size_t position) {
   for (Param& param : params_) {
     std::string_view own = param.name;
     if (!own.empty() && own.front() == '@') own.remove_prefix(1);
-    if (!own.empty() && EqualsIgnoreCase(own, bare)) return &param;
+    if (!own.empty() && EqualsNoCase(own, bare)) return &param;
   }
   size_t index = 0;
   for (Param& param : params_) {

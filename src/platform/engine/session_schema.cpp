@@ -38,7 +38,7 @@ void SessionImpl::CreateTable(const CreateTableStmt& create) {
   auto inPrimaryKey = [&](const ColumnDef& column) {
     if (column.primaryKey) return true;
     return std::any_of(create.primaryKey.begin(), create.primaryKey.end(),
-                       [&](const std::string& name) { return EqualsIgnoreCase(name, column.name); });
+                       [&](const std::string& name) { return EqualsNoCase(name, column.name); });
   };
   bool singleKey = create.primaryKey.size() + std::count_if(create.columns.begin(), create.columns.end(),
                                                             [](const ColumnDef& c) { return c.primaryKey; }) == 1;

@@ -133,12 +133,12 @@ SqlType ParseTypeName(std::string_view name, int32_t arg1, int32_t arg2, bool ha
   };
   SqlType type;
   for (const Entry& entry : kNames) {
-    if (EqualsIgnoreCase(name, entry.name)) {
+    if (EqualsNoCase(name, entry.name)) {
       type.base = entry.base;
       break;
     }
   }
-  if (EqualsIgnoreCase(name, "SYSNAME")) {
+  if (EqualsNoCase(name, "SYSNAME")) {
     type.length = 128;
     return type;
   }
@@ -177,7 +177,7 @@ SqlType ParseDeclaredType(std::string_view declared) {
     size_t comma = args.find(',');
     std::string_view first = args.substr(0, comma);
     while (!first.empty() && first.front() == ' ') first.remove_prefix(1);
-    if (EqualsIgnoreCase(first, "max")) {
+    if (EqualsNoCase(first, "max")) {
       a1 = -1;
       h1 = true;
     } else {

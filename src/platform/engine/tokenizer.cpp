@@ -29,35 +29,8 @@ std::string NearText(std::string_view batch, size_t pos) {
 
 }  // namespace
 
-std::string ToUpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-std::string ToLowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool IsKeyword(const Token& token, std::string_view upperKeyword) {
-  return token.kind == TokenKind::Identifier && EqualsIgnoreCase(token.text, upperKeyword);
+  return token.kind == TokenKind::Identifier && EqualsNoCase(token.text, upperKeyword);
 }
 
 std::vector<Token> Tokenize(std::string_view batch) {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/automation/text.h"
+
 namespace engine {
 
 enum class TokenKind : uint8_t {
@@ -42,9 +44,10 @@ std::vector<Token> Tokenize(std::string_view batch);
 // Case-insensitive comparison of an identifier token with an upper-case keyword.
 bool IsKeyword(const Token& token, std::string_view upperKeyword);
 
-// Upper-cases ASCII letters.
-std::string ToUpperAscii(std::string_view text);
-std::string ToLowerAscii(std::string_view text);
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// The engine folds the case of names and keywords with the platform's text helpers (ASCII
+// letters only, as SQL Server's default collation does for identifiers).
+using automation::EqualsNoCase;
+using automation::ToLowerAscii;
+using automation::ToUpperAscii;
 
 }  // namespace engine
