@@ -66,35 +66,6 @@ std::optional<Decimal> DecimalOf(const Variant& vValue) {
   }
 }
 
-// The decimal rounded half to even to `scale` decimals, without trailing zeros.
-Decimal RoundedTo(Decimal value, int scale) {
-  if (value.exponent < -scale) {
-    size_t drop = static_cast<size_t>(-scale - value.exponent);
-    std::string digits = drop >= value.digits.size()
-                             ? std::string(drop - value.digits.size() + 1, '0') + value.digits
-                             : value.digits;
-    std::string kept = digits.substr(0, digits.size() - drop);
-    std::string rest = digits.substr(digits.size() - drop);
-    bool roundUp = rest[0] > '5' || (rest[0] == '5' && (rest.find_first_not_of('0', 1) != std::string::npos ||
-                                                        (kept.back() - '0') % 2 == 1));
-    if (roundUp) {
-      size_t i = kept.size();
-      while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
-      if (i == 0) kept.insert(kept.begin(), '1'); else ++kept[i - 1];
-    }
-    value.digits = kept;
-    value.exponent = -scale;
-  }
-  size_t first = value.digits.find_first_not_of('0');
-  if (first == std::string::npos) return Decimal{};
-  value.digits.erase(0, first);
-  while (!value.digits.empty() && value.digits.back() == '0') {
-    value.digits.pop_back();
-    ++value.exponent;
-  }
-  return value;
-}
-
 // The automation decimal type holds 28 whole digits at most.
 bool FitsDecimalType(const Decimal& value) {
   return static_cast<long>(value.digits.size()) + value.exponent <= 28;
@@ -105,8 +76,9 @@ bool DoubleLostValue(const Variant& vBefore, const Variant& vAfter) {
   std::optional<Decimal> before = DecimalOf(vBefore);
   std::optional<Decimal> after = DecimalOf(vAfter);
   if (!before || !after || !FitsDecimalType(*before) || !FitsDecimalType(*after)) return true;
-  Decimal a = RoundedTo(*before, 8);
-  Decimal b = RoundedTo(*after, 8);
+  using automation::internal::Rounding;
+  Decimal a = automation::internal::RoundedDecimal(*before, 8, Rounding::HalfEven);
+  Decimal b = automation::internal::RoundedDecimal(*after, 8, Rounding::HalfEven);
   return a.negative != b.negative || a.digits != b.digits || a.exponent != b.exponent;
 }
 

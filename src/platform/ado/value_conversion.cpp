@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/automation/numeric_text.h"
+
 namespace ado {
 namespace {
 
@@ -101,27 +103,19 @@ Decimal ToDecimal(const Variant& v, const std::string& sWhat, const ValueSpec& s
   return d;
 }
 
-// Rounds half away from zero to `iScale` decimals.
+// Rounds half away from zero to `iScale` decimals, keeping exactly iScale of them.
 void RoundTo(Decimal& d, int iScale) {
-  if (d.iScale <= iScale) {
-    d.sDigits.append(static_cast<size_t>(iScale - d.iScale), '0');
-    d.iScale = iScale;
-    return;
+  automation::internal::Decimal exact;
+  exact.negative = d.bNegative;
+  exact.digits = d.sDigits;
+  exact.exponent = -d.iScale;
+  exact = automation::internal::RoundedDecimal(exact, iScale,
+                                               automation::internal::Rounding::HalfAwayFromZero);
+  d.sDigits = exact.digits + std::string(static_cast<size_t>(exact.exponent + iScale), '0');
+  if (d.sDigits.size() <= static_cast<size_t>(iScale)) {
+    d.sDigits.insert(0, static_cast<size_t>(iScale) + 1 - d.sDigits.size(), '0');
   }
-  size_t keep = d.sDigits.size() - static_cast<size_t>(d.iScale - iScale);
-  bool up = d.sDigits[keep] >= '5';
-  d.sDigits.resize(keep);
   d.iScale = iScale;
-  if (d.sDigits.empty()) d.sDigits = "0";
-  if (up) {
-    int i = static_cast<int>(d.sDigits.size()) - 1;
-    while (i >= 0 && d.sDigits[i] == '9') d.sDigits[i--] = '0';
-    if (i < 0) {
-      d.sDigits.insert(d.sDigits.begin(), '1');
-    } else {
-      ++d.sDigits[i];
-    }
-  }
 }
 
 int IntegerDigits(const Decimal& d) {

@@ -138,6 +138,32 @@ std::optional<Decimal> ParseNumericText(std::string_view text) {
   return result;
 }
 
+Decimal RoundedDecimal(const Decimal& value, int scale, Rounding mode) {
+  Decimal rounded = value;
+  if (rounded.exponent < -scale) {
+    const size_t drop = static_cast<size_t>(-scale - rounded.exponent);
+    // Leading zeros make room for a carry and for values below the last kept decimal.
+    std::string digits = std::string(drop + 1, '0') + rounded.digits;
+    std::string kept = digits.substr(0, digits.size() - drop);
+    const std::string rest = digits.substr(digits.size() - drop);
+    const bool aboveHalf = rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) !=
+                                                                   std::string::npos);
+    const bool half = rest[0] == '5' && !aboveHalf;
+    const bool roundUp = aboveHalf || (half && (mode == Rounding::HalfAwayFromZero ||
+                                                (kept.back() - '0') % 2 == 1));
+    if (roundUp) {
+      size_t i = kept.size();
+      while (kept[i - 1] == '9') kept[--i] = '0';
+      ++kept[i - 1];
+    }
+    rounded.digits = kept;
+    rounded.exponent = -scale;
+  }
+  Normalize(rounded);
+  if (rounded.digits.empty()) return Decimal{};
+  return rounded;
+}
+
 bool RoundDecimal(const Decimal& value, int scale, Int128& result) {
   const std::string& digits = value.digits;
   result = 0;

@@ -1,5 +1,7 @@
-// Numbers as text: the exact decimal reading of numeric text and the printed form of binary
-// floating-point numbers. Used by Variant and Currency; not part of the components' surface.
+// Numbers as text and exact decimals: the exact decimal reading of numeric text, its rounding
+// (one home for every rounding of decimal digits in the system), and the printed form of binary
+// floating-point numbers. Used by Variant, Currency, the ADO layer and the ledger library's
+// value checks; not part of the components' surface. Pure functions; any thread.
 #pragma once
 
 #include <optional>
@@ -23,6 +25,14 @@ struct Decimal {
 // point, an optional exponent ("1e3", "2.5E-2", "1d2"); or "&H" hexadecimal / "&O" octal
 // digits (non-negative, at most 64 bits). Returns nullopt for anything else, including "".
 std::optional<Decimal> ParseNumericText(std::string_view text);
+
+// How a value that lies exactly halfway is rounded: to the even neighbour (the automation
+// conversions, Currency) or away from zero (SQL Server's decimal and numeric types).
+enum class Rounding { HalfEven, HalfAwayFromZero };
+
+// The decimal rounded to `scale` decimals on its exact digits, without trailing zeros (zero
+// comes back as the empty, non-negative decimal).
+Decimal RoundedDecimal(const Decimal& value, int scale, Rounding mode);
 
 // The decimal times 10^scale, rounded half to even on its exact digits. Returns false when
 // the magnitude reaches 10^20 (beyond every 64-bit result).
