@@ -53,6 +53,20 @@ TEST(DataSourceTest, DirtyReadConnectionsOpenToo) {
   EXPECT_EQ(pDataSource->Connection()->State(), ado::adStateOpen);
 }
 
+// Each connection takes the isolation level of the data source's dirty-read setting: read
+// uncommitted (1) after SetDirtyRead(true), read committed (2) otherwise, as the session shows it.
+TEST(DataSourceTest, ConnectionsRunAtTheIsolationLevelOfTheDirtyReadSetting) {
+  testsupport::GlDatabase db;
+  auto pDataSource = DataSourceOf(db.Dsn());
+  const char* query = "Select transaction_isolation_level From sys.dm_exec_sessions Where session_id = @@SPID";
+  for (bool dirty : {true, false, true}) {
+    pDataSource->SetDirtyRead(dirty);
+    ado::ConnectionPtr connection = pDataSource->Connection();
+    ado::RecordsetPtr rows = connection->Execute(query);
+    EXPECT_EQ(rows->Value(0).ToLong(), dirty ? 1 : 2) << "dirty read " << dirty;
+  }
+}
+
 TEST(DataSourceTest, MissingDatabaseOrConnectStringRaisesTheAdoError) {
   testsupport::GlDatabase db;
   for (const std::string& dsn :

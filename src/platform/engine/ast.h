@@ -225,10 +225,13 @@ struct SetIdentityInsertStmt : Stmt {
   bool on = false;
 };
 
-// SET NOCOUNT, SET TRANSACTION ISOLATION LEVEL, SET ANSI_... : accepted and without effect.
+// SET NOCOUNT, SET ANSI_... : accepted and without effect. SET TRANSACTION ISOLATION LEVEL
+// (option "ISOLATION LEVEL", value "READ UNCOMMITTED", "READ COMMITTED", "REPEATABLE READ",
+// "SERIALIZABLE" or "SNAPSHOT") is kept by the session, which sys.dm_exec_sessions shows.
 struct SetOptionStmt : Stmt {
   SetOptionStmt() : Stmt(StmtKind::SetOption) {}
   std::string option;
+  std::string value;
 };
 
 // BEGIN TRAN[SACTION] [name], COMMIT [TRAN[SACTION] | WORK] [name], ROLLBACK [...] [name].

@@ -55,6 +55,7 @@ int Generator::SessionValueIndex(std::string_view name) {
   if (name == "@@ROWCOUNT") return 1;
   if (name == "@@TRANCOUNT") return 2;
   if (name == "@@SPID") return 3;
+  if (name == "transaction_isolation_level") return kIsolationLevelValue;
   return -1;
 }
 
@@ -211,6 +212,18 @@ void Generator::GenTableRef(const TableRef& ref, std::string& out) {
         out += TableSql(ref.name);
         out += " AS ";
         AppendQuoted(out, ref.alias.empty() ? ref.name : ref.alias);
+        return;
+      }
+      if (ref.name == "sys.dm_exec_sessions") {
+        // The session of the statement, with its isolation level (set at run time).
+        auto marker = [&](int k) {
+          int index = parameterCount_ + variableCount_ + k;
+          params_.push_back(index);
+          return "?" + std::to_string(index + 1);
+        };
+        out += "(SELECT " + marker(3) + " AS session_id, 'running' AS status, 1 AS is_user_process, " +
+               marker(kIsolationLevelValue) + " AS transaction_isolation_level) AS ";
+        AppendQuoted(out, ref.alias.empty() ? "dm_exec_sessions" : ref.alias);
         return;
       }
       bool databases = ref.name == "sys.databases";

@@ -63,9 +63,11 @@ class Generator {
     parameterCount_ = parameterCount;
     variableCount_ = variableCount;
   }
-  // @@IDENTITY 0, @@ROWCOUNT 1, @@TRANCOUNT 2, @@SPID 3; -1 for others.
+  // @@IDENTITY 0, @@ROWCOUNT 1, @@TRANCOUNT 2, @@SPID 3, the session's transaction isolation
+  // level 4 (kIsolationLevelValue, as sys.dm_exec_sessions numbers it); -1 for others.
   static int SessionValueIndex(std::string_view name);
-  static constexpr int kSessionValueCount = 4;
+  static constexpr int kSessionValueCount = 5;
+  static constexpr int kIsolationLevelValue = 4;
 
   static bool IsTempName(std::string_view name) { return !name.empty() && name[0] == '#'; }
   // The SQLite name of a table ("#x~3" for a temporary table of session 3).

@@ -108,15 +108,27 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
       params_.push_back(index);
       return;
     }
-    case ExprKind::Unary:
+    case ExprKind::Unary: {
+      // -x of an int or bigint x that is no literal may leave the type's range (the negated
+      // minimum): checked as int / bigint arithmetic is (8115).
+      const Expr& operand = *e.args[0];
+      const char* check = nullptr;
+      if (e.text == "-" && operand.kind != ExprKind::Integer) {
+        BaseType base = TypeIn(operand, scope_).base;
+        if (base == BaseType::Int) check = "__int(";
+        if (base == BaseType::BigInt) check = "__bigint(";
+      }
+      if (check) out += check;
       // A blank after the operator: "-" before a negative operand would otherwise read "--",
       // which SQLite takes for a comment that swallows the rest of the statement.
       out += '(';
       out += e.text;
       out += ' ';
-      GenExpr(*e.args[0], out);
+      GenExpr(operand, out);
       out += ')';
+      if (check) out += ')';
       return;
+    }
     case ExprKind::BinaryOp:
       GenBinaryOp(e, out);
       return;

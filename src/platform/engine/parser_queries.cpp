@@ -219,6 +219,7 @@ TableRefPtr Parser::ParseTablePrimary() {
   ref->name = ObjectName(&schema);
   // The catalog view of the server's databases is known by its schema.
   if (EqualsNoCase(schema, "sys") && EqualsNoCase(ref->name, "databases")) ref->name = "sys.databases";
+  if (EqualsNoCase(schema, "sys") && EqualsNoCase(ref->name, "dm_exec_sessions")) ref->name = "sys.dm_exec_sessions";
   // So are the INFORMATION_SCHEMA views.
   if (EqualsNoCase(schema, "INFORMATION_SCHEMA")) ref->name = "INFORMATION_SCHEMA." + ToUpperAscii(ref->name);
   if (AcceptKw("AS")) {

@@ -229,10 +229,21 @@ StmtPtr Parser::ParseSet() {
     stmt->option = "ISOLATION LEVEL";
     // READ UNCOMMITTED | READ COMMITTED | REPEATABLE READ | SERIALIZABLE | SNAPSHOT
     if (AcceptKw("READ")) {
-      if (!AcceptKw("UNCOMMITTED") && !AcceptKw("COMMITTED")) Fail();
+      if (AcceptKw("UNCOMMITTED")) {
+        stmt->value = "READ UNCOMMITTED";
+      } else if (AcceptKw("COMMITTED")) {
+        stmt->value = "READ COMMITTED";
+      } else {
+        Fail();
+      }
     } else if (AcceptKw("REPEATABLE")) {
       ExpectKw("READ");
-    } else if (!AcceptKw("SERIALIZABLE") && !AcceptKw("SNAPSHOT")) {
+      stmt->value = "REPEATABLE READ";
+    } else if (AcceptKw("SERIALIZABLE")) {
+      stmt->value = "SERIALIZABLE";
+    } else if (AcceptKw("SNAPSHOT")) {
+      stmt->value = "SNAPSHOT";
+    } else {
       Fail();
     }
     return stmt;

@@ -134,6 +134,7 @@ Variant SessionImpl::SessionValue(int k) const {
     case 0: return lastIdentity_;
     case 1: return Variant(rowCount_);
     case 2: return Variant(static_cast<int32_t>(database_->TranCount()));
+    case Generator::kIsolationLevelValue: return Variant(static_cast<int32_t>(isolationLevel_));
     default: return Variant(static_cast<int32_t>(sessionId_));
   }
 }
@@ -345,8 +346,17 @@ void SessionImpl::RunStatement(Program& program, const Stmt& stmt, State& state)
       state.returned = true;
       return;
     }
-    case StmtKind::SetOption:
+    case StmtKind::SetOption: {
+      const auto& set = static_cast<const SetOptionStmt&>(stmt);
+      if (set.option == "ISOLATION LEVEL") {
+        static constexpr std::string_view kLevels[] = {"READ UNCOMMITTED", "READ COMMITTED", "REPEATABLE READ",
+                                                       "SERIALIZABLE", "SNAPSHOT"};
+        for (size_t i = 0; i < std::size(kLevels); ++i) {
+          if (set.value == kLevels[i]) isolationLevel_ = static_cast<int>(i) + 1;
+        }
+      }
       return;
+    }
     case StmtKind::SetIdentityInsert: {
       const auto& set = static_cast<const SetIdentityInsertStmt&>(stmt);
       auto info = generator_.RequireTable(set.table);

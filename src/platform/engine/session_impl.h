@@ -186,6 +186,10 @@ class SessionImpl final : public Session {
   std::shared_ptr<DatabaseImpl> database_;
   sqlite3* db_;
   int sessionId_;
+  // SET TRANSACTION ISOLATION LEVEL, numbered as sys.dm_exec_sessions shows it: 1 read
+  // uncommitted, 2 read committed (the default), 3 repeatable read, 4 serializable, 5 snapshot.
+  // SQLite reads committed data in every case; the level is kept so that callers can see it.
+  int isolationLevel_ = 2;
   Generator generator_;
   std::string identityInsert_;          // physical name (lower case) with IDENTITY_INSERT ON
   Variant lastIdentity_ = Variant::Null();  // @@IDENTITY
