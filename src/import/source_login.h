@@ -13,6 +13,8 @@
 
 namespace opvgl {
 
+// The settings as they stand now: GLIMPORT_SOURCE_LOGIN / GLIMPORT_SOURCE_PASSWORD when set
+// (even to ""), else the family's fixed values. Never raise.
 std::string SourceLogin();
 std::string SourcePassword();
 

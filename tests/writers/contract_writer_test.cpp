@@ -35,12 +35,6 @@ Rows Order(int32_t lInterID, const std::vector<double>& amounts,
   return rows;
 }
 
-Rows Concat(std::vector<Rows> parts) {
-  Rows all;
-  for (Rows& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
 class ContractWriterTest : public ::testing::TestWithParam<int32_t> {
  protected:
   ContractWriterTest() : items(doctest::AddBaseItems(db)) {}
@@ -60,7 +54,7 @@ class ContractWriterTest : public ::testing::TestWithParam<int32_t> {
 };
 
 TEST_P(ContractWriterTest, ContractCarriesTheOrdersHeaderAndTotal) {
-  Serve(Concat({Order(1, {10.00005, 10.00005}, Variant::Null(), "O'1"),
+  Serve(doctest::Concat({Order(1, {10.00005, 10.00005}, Variant::Null(), "O'1"),
                 Order(2, {3.5}, Variant(int32_t{2}))}));
   ASSERT_TRUE(db.Import(GetParam()));
   Row first = Contract(1);
@@ -97,7 +91,7 @@ TEST_P(ContractWriterTest, SecondImportReplacesTheContractAndDropsItsLines) {
 }
 
 TEST_P(ContractWriterTest, RowsThatAreNotConsecutiveFormTwoDocumentsAndTheSecondWins) {
-  Serve(Concat({Order(1, {10}), Order(2, {1}), Order(1, {7, 8})}));
+  Serve(doctest::Concat({Order(1, {10}), Order(2, {1}), Order(1, {7, 8})}));
   ASSERT_TRUE(db.Import(GetParam()));
   EXPECT_EQ(db.CountGL("t_RPContract"), 2);
   EXPECT_EQ(Contract(1)[11].ToCurrency(), Currency::FromInt(15));

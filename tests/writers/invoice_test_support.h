@@ -1,9 +1,11 @@
 // Ledger reference data for the document writer tests: currencies and the base items that
-// invoices and contracts name, so that every GetNativeID call finds its item.
+// invoices and contracts name, so that every GetNativeID call finds its item; and the joining
+// of documents' rows.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "import_fixture.h"
 
@@ -32,6 +34,13 @@ inline BaseItems AddBaseItems(const testsupport::ImportFixture& db) {
         .ToLong();
   };
   return {id(47), id(48), id(3), id(2), id(1)};
+}
+
+// The rows of several documents, in order.
+inline testsupport::Rows Concat(std::vector<testsupport::Rows> parts) {
+  testsupport::Rows all;
+  for (testsupport::Rows& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
 }
 
 }  // namespace doctest

@@ -67,12 +67,6 @@ Rows Invoice(const Header& h, const std::vector<Line>& lines) {
   return rows;
 }
 
-Rows Concat(std::vector<Rows> parts) {
-  Rows all;
-  for (Rows& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
 class InvoiceWriterTest : public ::testing::TestWithParam<Kind> {
  protected:
   InvoiceWriterTest() : items(doctest::AddBaseItems(db)) {}
@@ -114,7 +108,7 @@ TEST_P(InvoiceWriterTest, SecondImportReplacesTheInvoiceAndItsLines) {
 
 TEST_P(InvoiceWriterTest, EachInvoiceTotalsItsOwnLinesAcrossOneLineAndLastDocuments) {
   // A one-line invoice first, a two-line one, and a one-line invoice that ends the rows.
-  Serve(Concat({Invoice({.lInterID = 1}, {{1, 0.1}}), Invoice({.lInterID = 2}, {{2, 0.2}, {3, 0.3}}),
+  Serve(doctest::Concat({Invoice({.lInterID = 1}, {{1, 0.1}}), Invoice({.lInterID = 2}, {{2, 0.2}, {3, 0.3}}),
                 Invoice({.lInterID = 3}, {{4, 0.4}})}));
   ASSERT_TRUE(Import());
   EXPECT_EQ(db.CountGL(Header()), 3);
@@ -131,7 +125,7 @@ TEST_P(InvoiceWriterTest, EachInvoiceTotalsItsOwnLinesAcrossOneLineAndLastDocume
 
 TEST_P(InvoiceWriterTest, InvoiceTypeThreeOnlyForTheKindsTransactionType) {
   const int32_t lOther = GetParam().lSpecialTranType == 75 ? 80 : 75;
-  Serve(Concat({Invoice({.lInterID = 1, .vTranType = Variant(GetParam().lSpecialTranType)}, {{1}}),
+  Serve(doctest::Concat({Invoice({.lInterID = 1, .vTranType = Variant(GetParam().lSpecialTranType)}, {{1}}),
                 Invoice({.lInterID = 2, .vTranType = Variant(lOther)}, {{1}}),
                 Invoice({.lInterID = 3, .vTranType = Variant::Null()}, {{1}})}));
   ASSERT_TRUE(Import());
@@ -146,7 +140,7 @@ TEST_P(InvoiceWriterTest, HeaderTakesVoucherCurrencyAndRateDefaults) {
   db.ExecGL("Insert Into t_Voucher (FDate, FYear, FPeriod, FGroupID, FNumber) "
             "Values ('2026-03-01', 2026, 3, 4, 1)");
   const int32_t lVoucher = db.ScalarGL("Select FVoucherID From t_Voucher").ToLong();
-  Serve(Concat({Invoice({.lInterID = 1, .sBillNo = "O'Neil", .vNote = Variant("it's")}, {{10, 1}}),
+  Serve(doctest::Concat({Invoice({.lInterID = 1, .sBillNo = "O'Neil", .vNote = Variant("it's")}, {{10, 1}}),
                 Invoice({.lInterID = 2, .vCurrency = Variant(int32_t{2}),
                          .vGLInterID = Variant(lVoucher)},
                         {{10, 1}})}));

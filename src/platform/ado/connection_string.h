@@ -14,6 +14,7 @@ namespace ado {
 
 class ConnectionString {
  public:
+  // The entries of sText. Never fails: text that is no entry (no "=") is skipped.
   static ConnectionString Parse(const std::string& sText);
 
   // The value of a key, or nullopt when the key is absent.
@@ -36,6 +37,8 @@ struct EngineTarget {
 // SQLOLEDB.1, SQLNCLI*, MSOLEDBSQL* (any letter case).
 bool IsEngineProvider(const std::string& sProvider);
 
+// The provider, server and catalog that a connection string names (see EngineTarget). Never
+// fails; whether the provider is the engine's is IsEngineProvider's to say.
 EngineTarget ParseEngineTarget(const std::string& sConnectionString);
 
 }  // namespace ado
