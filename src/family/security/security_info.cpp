@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "family/security/run_ledger.h"
 #include "interfaces/complus.h"
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
@@ -139,11 +140,7 @@ std::string ConnectStringOfDsn(const std::string& sDsn) {
   return "";
 }
 
-Variant SecurityInfoStandIn::GetCurrentUserID() {
-  ado::ConnectionPtr pConnection = OpenLedger(CallLedger());
-  std::optional<int32_t> user = FindUserByLogin(pConnection, CurrentAccountLogin());
-  return Variant(user.value_or(-1));
-}
+Variant SecurityInfoStandIn::GetCurrentUserID() { return Variant(RunUserID(*CurrentRunLedger())); }
 
 bool SecurityInfoStandIn::IsAdministrator(const Variant& vUser) {
   if (vUser.IsString() && vUser.ToString().find('=') != std::string::npos) {
@@ -153,7 +150,7 @@ bool SecurityInfoStandIn::IsAdministrator(const Variant& vUser) {
   }
   int32_t lUserID = vUser.ToLong();
   if (lUserID < 0) return false;
-  return IsAdministratorOn(OpenLedger(CallLedger()), lUserID);
+  return IsAdministratorOn(CurrentRunLedger()->Connection, lUserID);
 }
 
 bool SecurityInfoStandIn::AccessCheck(const std::string& sDsn, int32_t& lObjectType,

@@ -9,7 +9,8 @@
 // the property string they receive. GetCurrentUserID and IsAdministrator(user id) receive no
 // property string; they use the ledger of the call they serve (CallLedger): the property
 // string that the calling component published in its object context, so that a process that
-// serves several ledgers answers each call for its own.
+// serves several ledgers answers each call for its own. They run on the run's connection
+// (run_ledger.h), and GetCurrentUserID looks the user up once per run.
 //
 // Rights:
 //   - GetCurrentUserID(): the FUserID of the caller's t_User row, or -1 when there is none.

@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "family/security/security_info.h"
+#include "family/security/run_ledger.h"
 #include "family/voucher/voucher_draft.h"
 #include "family/voucher/voucher_store.h"
 #include "platform/automation/error.h"
@@ -12,13 +12,6 @@ namespace family {
 namespace {
 
 using automation::Variant;
-
-ado::ConnectionPtr OpenLedger() {
-  ado::ConnectionPtr pConnection = ado::Connection::Create();
-  pConnection->CursorLocation = ado::adUseClient;
-  pConnection->Open(CallLedger());
-  return pConnection;
-}
 
 bool Is(const std::string& sName, const char* sMember) {
   return strcasecmp(sName.c_str(), sMember) == 0;
@@ -37,10 +30,7 @@ Variant VoucherUpdateStandIn::Create(Variant& vVoucher) {
   const automation::ObjectPtr pVoucher = vVoucher.ToObject();
   if (!pVoucher) automation::RaiseRuntime(automation::kObjectRequired);
   const VoucherDraft draft = ReadVoucherDraft(pVoucher);
-  ado::ConnectionPtr pConnection = OpenLedger();
-  const int32_t lVoucherID = StoreVoucher(pConnection, draft);
-  pConnection->Close();
-  return Variant(lVoucherID);
+  return Variant(StoreVoucher(*CurrentRunLedger(), draft));
 }
 
 Variant VoucherUpdateStandIn::InvokeByName(const std::string& name, std::vector<Variant>& args) {
@@ -52,10 +42,7 @@ Variant VoucherUpdateStandIn::InvokeByName(const std::string& name, std::vector<
 }
 
 ado::RecordsetPtr VoucherInfoStandIn::getlist(int16_t /*iType*/, const std::string& sFilter) {
-  ado::ConnectionPtr pConnection = OpenLedger();
-  ado::RecordsetPtr rs = pConnection->Execute("Select * From t_Voucher Where " + sFilter);
-  pConnection->Close();
-  return rs;
+  return CurrentRunLedger()->Connection->Execute("Select * From t_Voucher Where " + sFilter);
 }
 
 void RegisterVoucherService() {

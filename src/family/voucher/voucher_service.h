@@ -2,9 +2,10 @@
 // "OPVGLVoucher.VoucherInfo" (interfaces/voucher.h).
 //
 // Which ledger: the calls carry no property string; both work on the ledger of the call they
-// serve (CallLedger(), family/security/security_info.h). They open a new connection per call;
-// inside a host transaction that connection enlists in it, so a voucher created during an import
-// commits or rolls back with the import.
+// serve (CallLedger(), family/security/security_info.h), through the run's connection
+// (family/security/run_ledger.h): inside a host transaction one connection, enlisted in it, serves
+// every call of the run, so a voucher created during an import commits or rolls back with the
+// import; outside one each call opens its own.
 //
 // VoucherUpdate::Create(voucher): checks, numbers and stores the voucher (voucher_store.h) and
 //   returns its FVoucherID as a 32-bit integer (Long). A refused voucher raises and stores

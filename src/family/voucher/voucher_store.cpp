@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "family/security/security_info.h"
 #include "platform/automation/error.h"
 
 namespace family {
@@ -138,14 +137,10 @@ int32_t DetailIDOf(const ado::ConnectionPtr& pConnection,
   return lDetailID;
 }
 
-int32_t PreparerOf(const ado::ConnectionPtr& pConnection) {
-  std::optional<int32_t> user = FindUserByLogin(pConnection, CurrentAccountLogin());
-  return user ? *user : -1;
-}
-
 }  // namespace
 
-int32_t StoreVoucher(const ado::ConnectionPtr& pConnection, const VoucherDraft& voucher) {
+int32_t StoreVoucher(RunLedger& run, const VoucherDraft& voucher) {
+  const ado::ConnectionPtr& pConnection = run.Connection;
   if (voucher.Entries.empty()) Refuse("A voucher needs at least one entry.");
   const int32_t lYear = voucher.Year.ToLong();
   const int32_t lPeriod = voucher.Period.ToLong();
@@ -154,9 +149,12 @@ int32_t StoreVoucher(const ado::ConnectionPtr& pConnection, const VoucherDraft& 
     Refuse("A voucher needs a voucher group: FGroupID is missing.");
   }
   const int32_t lGroupID = voucher.GroupID.ToLong();
-  if (Scalar(pConnection, "Select FGroupID From t_VoucherGroup Where FGroupID = ?",
-             {Int(lGroupID)}).IsEmpty()) {
-    Refuse("Voucher group " + std::to_string(lGroupID) + " does not exist.");
+  if (!run.VoucherGroups.count(lGroupID)) {
+    if (Scalar(pConnection, "Select FGroupID From t_VoucherGroup Where FGroupID = ?",
+               {Int(lGroupID)}).IsEmpty()) {
+      Refuse("Voucher group " + std::to_string(lGroupID) + " does not exist.");
+    }
+    run.VoucherGroups.insert(lGroupID);
   }
 
   std::vector<CheckedEntry> entries;
@@ -185,7 +183,7 @@ int32_t StoreVoucher(const ado::ConnectionPtr& pConnection, const VoucherDraft& 
        Int(voucher.Attachments.IsNull() ? 0 : voucher.Attachments.ToLong()),
        Int(static_cast<int32_t>(entries.size())), {ado::adCurrency, 0, Variant(cDebit)},
        {ado::adCurrency, 0, Variant(cCredit)}, Text(voucher.InternalInd, 20),
-       Int(PreparerOf(pConnection))});
+       Int(RunUserID(run))});
   const int32_t lVoucherID =
       Scalar(pConnection,
              "Select FVoucherID From t_Voucher "

@@ -19,20 +19,21 @@
 // the entry's FDetailID names it (0 for an entry without items). FPreparerID is the caller's user
 // id (the account that runs the process, as the security stand-in maps it), -1 when unknown.
 //
-// Every statement runs on the connection it is given, with parameters, so a voucher lands in
-// whatever transaction that connection is enlisted in.
+// Every statement runs on the run's connection, with parameters, so a voucher lands in whatever
+// transaction that connection is enlisted in. The caller's user id and the voucher groups found
+// to exist are looked up once per run.
 #pragma once
 
 #include <cstdint>
 
+#include "family/security/run_ledger.h"
 #include "family/voucher/voucher_draft.h"
-#include "interfaces/ado.h"
 
 namespace family {
 
 inline constexpr const char* kVoucherCreateSource = "OPVGLVoucher.VoucherUpdate.Create";
 
 // Checks and stores the voucher; returns its new FVoucherID.
-int32_t StoreVoucher(const ado::ConnectionPtr& pConnection, const VoucherDraft& voucher);
+int32_t StoreVoucher(RunLedger& run, const VoucherDraft& voucher);
 
 }  // namespace family
