@@ -1,6 +1,7 @@
 // Import throughput against a raw-SQLite baseline.
 //
 //   import_throughput [N]      (default N = 1000)
+//   import_throughput --scaling-only [N]   only the scaling line
 //
 // Imports N generated materials (data type 53) and N generated vouchers of 4 entries each
 // (data type 101) into a new GL database through the whole stack (ImportData through the host,
@@ -8,12 +9,18 @@
 // served from memory by an export component registered for the benchmark, so only the ledger
 // side is timed. The baseline performs the same writes (t_Item, t_ICItem, t_RP_ICItem and the
 // fix-up of the top ids; t_Voucher and t_VoucherEntry) through the SQLite C API with prepared
-// statements in one transaction. It prints time per source row of both, their ratio, and the
-// peak resident memory of the process.
+// statements in one transaction, on tables with the GL's indexes. It prints time per source row
+// of both, their ratio, and the peak resident memory of the process.
+//
+// Then the scaling line: N and 8N materials and vouchers imported, each size in a process of its
+// own, with the time per row at 8N over the time per row at N (1.0 = linear) and the memory the
+// import adds at both sizes (peak resident memory of the process minus its resident memory before
+// the import, which holds the generated source rows).
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -243,9 +250,12 @@ double BaselineMaterials(const std::string& sPath, int32_t lCount) {
   db.Exec("CREATE TABLE t_Item (FItemID INTEGER PRIMARY KEY, FItemClassID INT, FExternID INT, "
           "FNumber TEXT, FName TEXT, FParentID INT, FLevel INT, FDetail INT);"
           "CREATE INDEX ix_Item ON t_Item (FItemClassID, FExternID);"
+          "CREATE INDEX ix_Item_ExternID ON t_Item (FExternID);"
+          "CREATE INDEX ix_Item_Number ON t_Item (FNumber COLLATE NOCASE);"
           "CREATE TABLE t_ICItem (FItemID INTEGER PRIMARY KEY, FModel TEXT, FUnitID INT);"
           "CREATE TABLE t_RP_ICItem (FItemID INTEGER PRIMARY KEY, FNumber TEXT, FName TEXT, "
-          "FLevel INT, FClass INT, FTopID INT, FParentID INT)");
+          "FLevel INT, FClass INT, FTopID INT, FParentID INT);"
+          "CREATE INDEX ix_RP_ICItem_Number ON t_RP_ICItem (FNumber COLLATE NOCASE)");
   const Clock::time_point start = Clock::now();
   db.Exec("BEGIN");
   sqlite3_stmt* item = db.Prepare(
@@ -288,7 +298,8 @@ double BaselineVouchers(const std::string& sPath, int32_t lCount) {
           "CREATE TABLE t_VoucherEntry (FVoucherID INT, FEntryID INT, FExplanation TEXT, "
           "FAccountID INT, FDetailID INT, FCurrencyID INT, FExchangeRate REAL, FDC INT, "
           "FAmountFor INT, FAmount INT, FUnitPrice REAL, FInternalInd TEXT, FSettleTypeID INT, "
-          "FTransNo TEXT, PRIMARY KEY (FVoucherID, FEntryID))");
+          "FTransNo TEXT, PRIMARY KEY (FVoucherID, FEntryID));"
+          "CREATE INDEX ix_Voucher_Number ON t_Voucher (FYear, FPeriod, FGroupID, FNumber)");
   const Clock::time_point start = Clock::now();
   db.Exec("BEGIN");
   sqlite3_stmt* voucher = db.Prepare(
@@ -336,12 +347,82 @@ void Report(const char* sWhat, int32_t lRows, double dEngine, double dBaseline) 
               dEngineUs / dBaselineUs);
 }
 
+// The resident memory of the process now, in KB.
+long ResidentKB() {
+  std::ifstream statm("/proc/self/statm");
+  long lPages = 0, lResident = 0;
+  statm >> lPages >> lResident;
+  return lResident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct Measured {
+  double dMaterials = 0;
+  double dVouchers = 0;
+  long lBeforeKB = 0;  // resident memory before the imports (the generated source rows)
+  long lPeakKB = 0;    // peak resident memory after them
+};
+
+// Imports N materials and N vouchers into a new ledger under `dir`.
+Measured MeasureImport(const std::filesystem::path& dir, int32_t lCount) {
+  auto exporter = std::make_shared<MemoryExporter>();
+  exporter->materials = Materials(lCount);
+  exporter->vouchers = Vouchers(lCount);
+  automation::ScopedRegistration registration(
+      q9iexp::kDataExportProgId, [exporter] { return automation::ObjectPtr(exporter); });
+  std::filesystem::create_directories(dir);
+  const Ledger ledger = MakeLedger(dir.string());
+  Measured measured;
+  measured.lBeforeKB = ResidentKB();
+  measured.dMaterials = ImportSeconds(ledger, 53);
+  measured.dVouchers = ImportSeconds(ledger, 101);
+  measured.lPeakKB = PeakResidentKB();
+  return measured;
+}
+
+// MeasureImport in a process of its own (this program with --measure), so that the memory of one
+// size does not hide that of the other.
+Measured MeasureInChild(int32_t lCount) {
+  const std::string sSelf = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string sCommand = "'" + sSelf + "' --measure " + std::to_string(lCount);
+  FILE* pipe = popen(sCommand.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot run " + sCommand);
+  Measured measured;
+  const int iRead = std::fscanf(pipe, "%lf %lf %ld %ld", &measured.dMaterials, &measured.dVouchers,
+                                &measured.lBeforeKB, &measured.lPeakKB);
+  if (pclose(pipe) != 0 || iRead != 4) throw std::runtime_error("measurement failed: " + sCommand);
+  return measured;
+}
+
+void ReportScaling(int32_t lCount) {
+  const Measured small = MeasureInChild(lCount);
+  const Measured large = MeasureInChild(8 * lCount);
+  auto perRow = [](double dSeconds, int32_t lRows) { return dSeconds * 1e6 / lRows; };
+  std::printf("\nscaling, N = %d and 8N = %d (1.0 = linear)\n\n", lCount, 8 * lCount);
+  std::printf("%-26s %14s %14s %10s\n", "workload", "us/row at N", "us/row at 8N", "8N / N");
+  const double dMaterialsN = perRow(small.dMaterials, lCount);
+  const double dMaterials8N = perRow(large.dMaterials, 8 * lCount);
+  std::printf("%-26s %14.1f %14.1f %10.2f\n", "materials (53)", dMaterialsN, dMaterials8N,
+              dMaterials8N / dMaterialsN);
+  const double dVouchersN = perRow(small.dVouchers, lCount * kEntriesPerVoucher);
+  const double dVouchers8N = perRow(large.dVouchers, 8 * lCount * kEntriesPerVoucher);
+  std::printf("%-26s %14.1f %14.1f %10.2f\n", "voucher entry rows (101)", dVouchersN, dVouchers8N,
+              dVouchers8N / dVouchersN);
+  const long lAddedN = std::max(0L, small.lPeakKB - small.lBeforeKB);
+  const long lAdded8N = std::max(0L, large.lPeakKB - large.lBeforeKB);
+  std::printf("%-26s %12.1f MB %12.1f MB %10.2f\n", "memory the import adds", lAddedN / 1024.0,
+              lAdded8N / 1024.0, lAddedN > 0 ? static_cast<double>(lAdded8N) / lAddedN : 0.0);
+  std::printf("%-26s %12.1f MB %12.1f MB %10.2f\n", "peak resident memory", small.lPeakKB / 1024.0,
+              large.lPeakKB / 1024.0, static_cast<double>(large.lPeakKB) / small.lPeakKB);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int32_t lCount = argc > 1 ? std::atoi(argv[1]) : 1000;
-  if (lCount <= 0) {
-    std::fprintf(stderr, "usage: import_throughput [N]   (N > 0)\n");
+  const std::string sMode = argc > 1 && argv[1][0] == '-' ? argv[1] : "";
+  const int iCountArg = sMode.empty() ? 1 : 2;
+  const int32_t lCount = argc > iCountArg ? std::atoi(argv[iCountArg]) : 1000;
+  if (lCount <= 0 || (!sMode.empty() && sMode != "--measure" && sMode != "--scaling-only")) {
+    std::fprintf(stderr, "usage: import_throughput [--scaling-only] [N]   (N > 0)\n");
     return 2;
   }
   const std::filesystem::path dir =
@@ -354,28 +435,28 @@ int main(int argc, char** argv) {
     family::RegisterSecurityInfo();
     family::RegisterVoucherService();
     opvgl::RegisterImportData();
-    auto exporter = std::make_shared<MemoryExporter>();
-    exporter->materials = Materials(lCount);
-    exporter->vouchers = Vouchers(lCount);
-    automation::ScopedRegistration registration(
-        q9iexp::kDataExportProgId, [exporter] { return automation::ObjectPtr(exporter); });
-
-    const Ledger ledger = MakeLedger(dir.string());
-    const double dMaterials = ImportSeconds(ledger, 53);
-    const double dVouchers = ImportSeconds(ledger, 101);
-    const long lPeakKB = PeakResidentKB();
-    const double dBaseMaterials = BaselineMaterials((dir / "raw-materials.db").string(), lCount);
-    const double dBaseVouchers = BaselineVouchers((dir / "raw-vouchers.db").string(), lCount);
-
-    std::printf("import throughput, N = %d (vouchers of %d entries)\n\n", lCount,
-                kEntriesPerVoucher);
-    std::printf("%-26s %8s %14s %14s %10s\n", "workload", "rows", "import us/row",
-                "sqlite us/row", "ratio");
-    Report("materials (53)", lCount, dMaterials, dBaseMaterials);
-    Report("voucher entry rows (101)", lCount * kEntriesPerVoucher, dVouchers, dBaseVouchers);
-    std::printf("%-26s %8d %14.1f %14.2f\n", "  per voucher", lCount, dVouchers * 1e6 / lCount,
-                dBaseVouchers * 1e6 / lCount);
-    std::printf("\npeak resident memory after the imports: %.1f MB\n", lPeakKB / 1024.0);
+    if (sMode == "--measure") {
+      const Measured measured = MeasureImport(dir / "ledger", lCount);
+      std::printf("%.6f %.6f %ld %ld\n", measured.dMaterials, measured.dVouchers, measured.lBeforeKB,
+                  measured.lPeakKB);
+    } else {
+      if (sMode.empty()) {
+        const Measured measured = MeasureImport(dir / "ledger", lCount);
+        const double dBaseMaterials = BaselineMaterials((dir / "raw-materials.db").string(), lCount);
+        const double dBaseVouchers = BaselineVouchers((dir / "raw-vouchers.db").string(), lCount);
+        std::printf("import throughput, N = %d (vouchers of %d entries)\n\n", lCount,
+                    kEntriesPerVoucher);
+        std::printf("%-26s %8s %14s %14s %10s\n", "workload", "rows", "import us/row",
+                    "sqlite us/row", "ratio");
+        Report("materials (53)", lCount, measured.dMaterials, dBaseMaterials);
+        Report("voucher entry rows (101)", lCount * kEntriesPerVoucher, measured.dVouchers,
+               dBaseVouchers);
+        std::printf("%-26s %8d %14.1f %14.2f\n", "  per voucher", lCount,
+                    measured.dVouchers * 1e6 / lCount, dBaseVouchers * 1e6 / lCount);
+        std::printf("\npeak resident memory after the imports: %.1f MB\n", measured.lPeakKB / 1024.0);
+      }
+      ReportScaling(lCount);
+    }
   } catch (const automation::Error& e) {
     std::fprintf(stderr, "error %d (%s): %s\n", e.Number(), e.Source().c_str(),
                  e.Description().c_str());
