@@ -50,7 +50,7 @@ const char* const kHelp =
 
 const OptionTable kOptions = {
     {"dir", true, "", "DIR", "the folder of both databases (created when missing)"},
-    {"scale", true, "", "N", "1 to 1000 (default 1): size of the generated source data"}};
+    {"scale", true, "", "N", "1 to 10000 (default 1): size of the generated source data"}};
 
 using Clock = std::chrono::steady_clock;
 

@@ -19,7 +19,7 @@ const char* const kHelp =
 const OptionTable kOptions = {
     {"server", true, "", "DIR", "the engine's server directory (created when missing)"},
     {"database", true, "", "NAME", "the new source database"},
-    {"scale", true, "", "N", "1 to 1000 (default 1): multiplies the number of items and documents"},
+    {"scale", true, "", "N", "1 to 10000 (default 1): multiplies the number of items and documents"},
     {"empty", false, "", "", "make the tables only, without data (to feed them from another system)"}};
 
 int Run(const ParsedOptions& options) {
@@ -36,7 +36,9 @@ int Run(const ParsedOptions& options) {
   } catch (const std::exception&) {
     lScale = 0;
   }
-  if (lScale < 1 || lScale > 1000) throw UsageError("--scale must be a number from 1 to 1000");
+  if (lScale < 1 || lScale > kMaxDemoScale) {
+    throw UsageError("--scale must be a number from 1 to " + std::to_string(kMaxDemoScale));
+  }
 
   if (options.Has("empty")) {
     CreateSourceSchema(sServer, sDatabase);

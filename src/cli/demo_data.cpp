@@ -145,8 +145,8 @@ std::string CreateSourceSchema(const std::string& sServer, const std::string& sD
 
 DemoSourceSummary CreateDemoSource(const std::string& sServer, const std::string& sDatabase,
                                    int32_t lScale) {
-  if (lScale < 1 || lScale > 1000) {
-    throw std::invalid_argument("scale must lie between 1 and 1000");
+  if (lScale < 1 || lScale > kMaxDemoScale) {
+    throw std::invalid_argument("scale must lie between 1 and " + std::to_string(kMaxDemoScale));
   }
   const std::string sConnect = CreateSourceSchema(sServer, sDatabase);
 

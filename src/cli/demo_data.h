@@ -27,6 +27,9 @@
 
 namespace glimport {
 
+// The largest scale of generated source data: a few minutes of import on a small machine.
+inline constexpr int32_t kMaxDemoScale = 10000;
+
 struct DemoSourceSummary {
   std::map<std::string, int32_t> rows;  // table -> rows inserted
 };
