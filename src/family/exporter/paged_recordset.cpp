@@ -1,8 +1,7 @@
 #include "family/exporter/paged_recordset.h"
 
-#include <strings.h>
-
 #include "platform/automation/error.h"
+#include "platform/automation/text.h"
 
 namespace family {
 namespace {
@@ -128,7 +127,7 @@ const ado::Field& PagedRecordset::FieldAt(int32_t index) const {
 
 int32_t PagedRecordset::FieldIndex(const std::string& name) const {
   for (size_t i = 0; i < fields_.size(); ++i) {
-    if (strcasecmp(fields_[i].Name().c_str(), name.c_str()) == 0) return static_cast<int32_t>(i);
+    if (automation::EqualsNoCase(fields_[i].Name(), name)) return static_cast<int32_t>(i);
   }
   return -1;
 }
