@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/sql_text.h"
 #include "family/exporter/data_export.h"
 #include "family/resloader/resource_loader.h"
 #include "family/security/security_info.h"
@@ -49,15 +50,6 @@ void Exec(const std::string& sConnectString, const std::string& sSql) {
   ado::ConnectionPtr pConnection = Open(sConnectString);
   pConnection->Execute(sSql);
   pConnection->Close();
-}
-
-std::string Quote(const std::string& sText) {
-  std::string s;
-  for (char c : sText) {
-    s += c;
-    if (c == '\'') s += '\'';
-  }
-  return s;
 }
 
 }  // namespace
@@ -118,14 +110,14 @@ int64_t ImportFixture::CountGL(const std::string& sTable) const {
 
 std::string ImportFixture::Profile(const std::string& sKey) const {
   Rows rows = QueryGL("SELECT FValue FROM t_SystemProfile WHERE FCategory = 'GL' AND FKey = '" +
-                      Quote(sKey) + "'");
+                      opvgl::QuoteSQL(sKey) + "'");
   if (rows.empty()) return "<missing>";
   return rows[0][0].IsNull() ? "<null>" : rows[0][0].ToString();
 }
 
 void ImportFixture::SetProfile(const std::string& sKey, const std::string& sValue) const {
-  ExecGL("UPDATE t_SystemProfile SET FValue = '" + Quote(sValue) +
-         "' WHERE FCategory = 'GL' AND FKey = '" + Quote(sKey) + "'");
+  ExecGL("UPDATE t_SystemProfile SET FValue = '" + opvgl::QuoteSQL(sValue) +
+         "' WHERE FCategory = 'GL' AND FKey = '" + opvgl::QuoteSQL(sKey) + "'");
 }
 
 std::shared_ptr<opvgl::ImportData> ImportFixture::NewImportData() const {

@@ -1,6 +1,7 @@
 // Item writers (suppliers, materials, customers, employees, departments) and their fix-ups.
 #include <gtest/gtest.h>
 
+#include "common/sql_text.h"
 #include "import_fixture.h"
 #include "platform/complus/host.h"
 
@@ -14,11 +15,7 @@ class ItemWritersTest : public ::testing::Test {
  protected:
   void AddItem(const char* sTable, int32_t lID, const std::string& sNumber,
                const std::string& sName, int32_t lLevel, bool bDetail) const {
-    std::string sQuotedName;
-    for (char c : sName) {
-      sQuotedName += c;
-      if (c == '\'') sQuotedName += '\'';
-    }
+    const std::string sQuotedName = opvgl::QuoteSQL(sName);
     db.ExecSource(std::string("INSERT INTO ") + sTable +
                   " (FItemID, FFullNumber, FName, FLevel, FDetail) VALUES (" +
                   std::to_string(lID) + ", '" + sNumber + "', '" + sQuotedName + "', " +
