@@ -6,16 +6,19 @@
 //       into parameters, so all N texts share one plan) against the same prepared statement.
 //       The raw cost of preparing every text anew is printed beside it for comparison.
 //
-// Every side writes the same table shape to its own database file, with the same journal
+// Every side writes the same table to its own database file: the raw side declares it as the
+// engine does for `kCreate` (varchar(40) keeps a length check, as a longer text must fail with
+// 8152); the raw cost without that check is printed too. Both use the same journal
 // settings (WAL, synchronous=NORMAL), and runs its N statements inside one transaction, so a
-// commit per statement does not hide the engine's own cost. Each figure is the best of five
-// runs, as the machine is shared. Usage: engine_overhead [N] [a|b] (default 100000; a or b
+// commit per statement does not hide the engine's own cost. Times are the thread's CPU time
+// (the journal is written without a sync: WAL with synchronous=NORMAL), the best of five runs,
+// so that other work on a shared machine counts as little as it can. Usage: engine_overhead [N] [a|b] (default 100000; a or b
 // runs only that engine side, for a profiler).
 // Targets: (a) <= 1.5x and (b) <= 1.5x raw SQLite with a prepared statement.
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,11 +30,22 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The CPU time of the calling thread.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 namespace fs = std::filesystem;
 
 constexpr int kRuns = 5;
 constexpr const char* kCreate = "CREATE TABLE t_Bench (FID int NOT NULL, FName varchar(40), FAmount float)";
+// The table as the engine declares it in SQLite, and the same without the length check.
+constexpr const char* kRawCreate =
+    "CREATE TABLE t_Bench (FID int NOT NULL, FName varchar(40) COLLATE NOCASE CHECK(length(FName) <= 40), "
+    "FAmount float)";
+constexpr const char* kRawPlain = "CREATE TABLE t_Bench (FID int NOT NULL, FName varchar(40) COLLATE NOCASE, FAmount float)";
 constexpr const char* kInsert = "INSERT INTO t_Bench (FID, FName, FAmount) VALUES (?, ?, ?)";
 
 void Check(int rc, sqlite3* db, const char* what) {
@@ -57,27 +71,28 @@ double Best(const std::function<State(const fs::path&)>& setup, const std::funct
   for (int run = 0; run < kRuns; ++run) {
     fs::path path = dir / (name + std::to_string(run));
     State state = setup(path);
-    auto start = Clock::now();
+    double start = CpuSeconds();
     body(state);
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    best = std::min(best, CpuSeconds() - start);
     teardown(state);
   }
   return best;
 }
 
-sqlite3* OpenRaw(const fs::path& path) {
+sqlite3* OpenRaw(const fs::path& path, const char* create) {
   sqlite3* db = nullptr;
   std::string file = path.string() + ".sqlite";
   Check(sqlite3_open(file.c_str(), &db), db, "open");
-  std::string sql = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") + kCreate;
+  std::string sql = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") + create;
   Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, "create");
   return db;
 }
 
 // Raw SQLite: BEGIN, `each` N times, COMMIT.
-double Raw(const fs::path& dir, const std::string& name, const std::function<void(sqlite3*, int)>& each, int n) {
+double Raw(const fs::path& dir, const std::string& name, const std::function<void(sqlite3*, int)>& each, int n,
+           const char* create = kRawCreate) {
   return Best<sqlite3*>(
-      OpenRaw,
+      [create](const fs::path& path) { return OpenRaw(path, create); },
       [&](sqlite3*& db) {
         Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
         for (int i = 0; i < n; ++i) each(db, i);
@@ -120,26 +135,33 @@ int main(int argc, char** argv) {
   double rawPrepared = 0, rawEach = 0, enginePrepared = 0, engineEach = 0;
   std::vector<engine::Param> params(3);
   std::vector<engine::Param> none;
-  if (only.empty()) rawPrepared = Raw(
-      dir, "raw_a",
-      [&](sqlite3* db, int i) {
-        if (i == 0) Check(sqlite3_prepare_v2(db, kInsert, -1, &stmt, nullptr), db, "prepare");
-        std::string name = Name(i);
-        sqlite3_bind_int(stmt, 1, i);
-        sqlite3_bind_text(stmt, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(stmt, 3, i + 0.25);
-        Check(sqlite3_step(stmt), db, "step");
-        sqlite3_reset(stmt);
-        if (i == n - 1) {
-          sqlite3_finalize(stmt);
-          stmt = nullptr;
-        }
-      },
-      n);
+  // The texts of (b) are made before the clock runs.
+  std::vector<std::string> texts;
+  texts.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) texts.push_back(Literal(i));
+  // One prepared INSERT, bound and stepped N times.
+  auto prepared = [&](sqlite3* db, int i) {
+    if (i == 0) Check(sqlite3_prepare_v2(db, kInsert, -1, &stmt, nullptr), db, "prepare");
+    std::string name = Name(i);
+    sqlite3_bind_int(stmt, 1, i);
+    sqlite3_bind_text(stmt, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_double(stmt, 3, i + 0.25);
+    Check(sqlite3_step(stmt), db, "step");
+    sqlite3_reset(stmt);
+    if (i == n - 1) {
+      sqlite3_finalize(stmt);
+      stmt = nullptr;
+    }
+  };
+  double rawPlain = 0;
+  if (only.empty()) {
+    rawPrepared = Raw(dir, "raw_a", prepared, n);
+    rawPlain = Raw(dir, "raw_plain", prepared, n, kRawPlain);
+  }
   if (only.empty()) rawEach = Raw(
       dir, "raw_b",
-      [](sqlite3* db, int i) {
-        std::string sql = Literal(i);
+      [&](sqlite3* db, int i) {
+        const std::string& sql = texts[static_cast<size_t>(i)];
         sqlite3_stmt* each = nullptr;
         Check(sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &each, nullptr), db, "prepare");
         Check(sqlite3_step(each), db, "step");
@@ -157,7 +179,8 @@ int main(int argc, char** argv) {
       },
       n);
   if (only != "a") engineEach = Engine(
-      dir, "engine_b", [&](engine::Session& session, int i) { session.Execute(Literal(i), none); }, n);
+      dir, "engine_b",
+      [&](engine::Session& session, int i) { session.Execute(texts[static_cast<size_t>(i)], none); }, n);
   fs::remove_all(dir);
 
   auto us = [n](double seconds) { return seconds * 1e6 / n; };
@@ -168,5 +191,7 @@ int main(int argc, char** argv) {
               us(rawPrepared), engineEach / rawPrepared);
   std::printf("    raw SQLite preparing each text anew   %8.2f us   (engine (b) is %.2fx of it)\n", us(rawEach),
               engineEach / rawEach);
+  std::printf("    raw prepared without the length check %8.2f us   (engine (a) %.2fx, (b) %.2fx of it)\n",
+              us(rawPlain), enginePrepared / rawPlain, engineEach / rawPlain);
   return 0;
 }

@@ -272,30 +272,180 @@ void AppendInlineKey(std::string& key, const std::vector<Token>& tokens, const s
   }
 }
 
+namespace {
+
+// As the tokenizer's.
+bool IsIdentStart(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '#' || c >= 0x80;
+}
+bool IsIdentPart(unsigned char c) { return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '@' || c == '$'; }
+bool IsDigitAt(std::string_view text, size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; }
+bool IsHex(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+automation::Variant NumberValue(std::string_view digits, const LiftedLiteral& literal) {
+  const char* first = digits.data();
+  const char* last = first + digits.size();
+  if (literal.kind == ExprKind::Float) {
+    // Correctly rounded, as strtod and SQLite's reading of up to 15 digits are.
+    double value = 0;
+    std::from_chars(first, last, value);
+    return automation::Variant(literal.negative ? -value : value);
+  }
+  uint64_t magnitude = 0;
+  std::from_chars(first, last, magnitude);
+  int64_t value = literal.negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  if (value >= INT32_MIN && value <= INT32_MAX) return automation::Variant(static_cast<int32_t>(value));
+  return automation::Variant(value);
+}
+
+}  // namespace
+
+// Characters where the quick scan has something to decide; it skips the others in bulk.
+struct QuickTable {
+  bool special[256] = {};
+  constexpr QuickTable() {
+    for (int c = 0; c < 0x20; ++c) special[c] = c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v';
+    for (int c = '0'; c <= '9'; ++c) special[c] = true;
+    for (char c : {'\'', '"', '[', '-', '/', '.', '#'}) special[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr QuickTable kQuick;
+
+bool AppendQuickShapeKey(std::string& key, std::string_view text, int sessionId, std::vector<LiteralSpan>& spans) {
+  const size_t n = text.size();
+  key.reserve(key.size() + n + 8);
+  bool temp = false;
+  size_t from = 0;  // start of the text not yet copied
+  auto literal = [&](size_t start, size_t end) {
+    key.append(text.substr(from, start - from));
+    key += '\x01';
+    spans.push_back(LiteralSpan{static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)});
+    from = end;
+  };
+  // Whether the character before `i` continues an identifier, a variable or a number, so that
+  // no token begins at `i` (a digit there is part of a name).
+  auto inName = [&](size_t i) { return i > 0 && IsIdentPart(static_cast<unsigned char>(text[i - 1])); };
+  size_t i = 0;
+  while (true) {
+    while (i < n && !kQuick.special[static_cast<unsigned char>(text[i])]) ++i;
+    if (i >= n) break;
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    char next = i + 1 < n ? text[i + 1] : '\0';
+    if (c < 0x20) return false;  // a control character, or the key's own \x01
+    if (c == '-' && next == '-') {
+      size_t end = text.find('\n', i);
+      i = end == std::string_view::npos ? n : end;
+    } else if (c == '/' && next == '*') {
+      int depth = 0;
+      while (i < n) {
+        if (text[i] == '/' && i + 1 < n && text[i + 1] == '*') {
+          ++depth;
+          i += 2;
+        } else if (text[i] == '*' && i + 1 < n && text[i + 1] == '/') {
+          i += 2;
+          if (--depth == 0) break;
+        } else {
+          if (text[i] == '\x01') return false;
+          ++i;
+        }
+      }
+      if (depth != 0) return false;
+    } else if (c == '\'') {
+      // N'...' when the N begins a token.
+      bool national = i > 0 && (text[i - 1] == 'N' || text[i - 1] == 'n') && !inName(i - 1);
+      size_t start = national ? i - 1 : i;
+      ++i;
+      while (true) {
+        size_t quote = text.find('\'', i);
+        if (quote == std::string_view::npos) return false;
+        i = quote + 1;
+        if (i < n && text[i] == '\'') {
+          ++i;
+          continue;
+        }
+        break;
+      }
+      literal(start, i);
+      key += national ? 'N' : 'S';
+    } else if (c == '[' || c == '"') {
+      char close = c == '[' ? ']' : '"';
+      temp = temp || next == '#';
+      ++i;
+      while (true) {
+        if (i >= n) return false;
+        if (text[i] == close) {
+          if (i + 1 < n && text[i + 1] == close) {
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        if (text[i] == '\x01') return false;
+        ++i;
+      }
+    } else if (c == '#') {
+      temp = temp || !inName(i);
+      ++i;
+    } else if (c == '0' && (next == 'x' || next == 'X') && !inName(i)) {
+      // Binaries stay as written.
+      i += 2;
+      while (i < n && IsHex(static_cast<unsigned char>(text[i]))) ++i;
+    } else if ((IsDigitAt(text, i) && !inName(i)) || (c == '.' && IsDigitAt(text, i + 1))) {
+      size_t start = i;
+      while (IsDigitAt(text, i)) ++i;
+      if (i < n && text[i] == '.') {
+        ++i;
+        while (IsDigitAt(text, i)) ++i;
+      }
+      if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
+        if (IsDigitAt(text, j)) {
+          i = j;
+          while (IsDigitAt(text, i)) ++i;
+        }
+      }
+      literal(start, i);
+      AppendNumberClass(key, text.substr(start, i - start));
+    } else {
+      ++i;
+    }
+  }
+  key.append(text.substr(from));
+  if (temp) {
+    key += "\x01#session ";
+    key += std::to_string(sessionId);
+  }
+  return true;
+}
+
+automation::Variant SpanValue(std::string_view text, const LiteralSpan& span, const LiftedLiteral& literal) {
+  std::string_view raw = text.substr(span.offset, span.size);
+  if (literal.kind != ExprKind::String) return NumberValue(raw, literal);
+  // 'text' or N'text', with '' for each apostrophe.
+  raw.remove_prefix(raw[0] == '\'' ? 1 : 2);
+  raw.remove_suffix(1);
+  if (raw.find('\'') == std::string_view::npos) return automation::Variant(raw);
+  std::string value;
+  value.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    value += raw[i];
+    if (raw[i] == '\'') ++i;
+  }
+  return automation::Variant(std::move(value));
+}
+
 std::vector<automation::Variant> LiftedValues(const std::vector<Token>& tokens,
                                               const std::vector<LiftedLiteral>& lifted) {
   std::vector<automation::Variant> values;
   values.reserve(lifted.size());
   for (const LiftedLiteral& literal : lifted) {
     const Token& t = tokens[static_cast<size_t>(literal.token)];
-    const char* first = t.text.data();
-    const char* last = first + t.text.size();
     if (literal.kind == ExprKind::String) {
       values.emplace_back(t.value);
-    } else if (literal.kind == ExprKind::Float) {
-      // Correctly rounded, as strtod and SQLite's reading of up to 15 digits are.
-      double value = 0;
-      std::from_chars(first, last, value);
-      values.emplace_back(literal.negative ? -value : value);
     } else {
-      uint64_t magnitude = 0;
-      std::from_chars(first, last, magnitude);
-      int64_t value = literal.negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-      if (value >= INT32_MIN && value <= INT32_MAX) {
-        values.emplace_back(static_cast<int32_t>(value));
-      } else {
-        values.emplace_back(value);
-      }
+      values.push_back(NumberValue(t.text, literal));
     }
   }
   return values;

@@ -56,6 +56,22 @@ std::vector<bool> LiftedMask(const std::vector<Token>& tokens, const std::vector
 // one shape whose InlineKey is equal translate alike.
 void AppendInlineKey(std::string& key, const std::vector<Token>& tokens, const std::vector<bool>& mask);
 
+// A number or quoted text of a batch as QuickShapeKey finds it: where its token lies.
+struct LiteralSpan {
+  uint32_t offset = 0;
+  uint32_t size = 0;
+};
+
+// The shape of a batch without tokenizing it, appended to `key`: the text as it stands, with
+// each number and quoted text replaced by its class (as in AppendShapeKey) and `spans` holding
+// their places. Literals begin and end where the tokenizer's do; texts that differ in blanks
+// or comments have different keys. False when the text holds what only the tokenizer judges
+// (an unterminated quote or comment, a control character).
+bool AppendQuickShapeKey(std::string& key, std::string_view text, int sessionId, std::vector<LiteralSpan>& spans);
+
+// The value of a lifted literal of the text at `span`.
+automation::Variant SpanValue(std::string_view text, const LiteralSpan& span, const LiftedLiteral& literal);
+
 // The values to bind for the lifted literals of a text of the batch's shape.
 std::vector<automation::Variant> LiftedValues(const std::vector<Token>& tokens,
                                               const std::vector<LiftedLiteral>& lifted);

@@ -64,9 +64,30 @@ std::shared_ptr<const TableInfo> Catalog::Find(std::string_view physical, bool t
   return info;
 }
 
-Catalog::~Catalog() { sqlite3_finalize(schemaVersion_); }
+namespace {
+
+int TransactionEnded(void* catalog) {
+  *static_cast<bool*>(catalog) = false;
+  return 0;  // a commit goes ahead
+}
+
+void RollbackEnded(void* catalog) { TransactionEnded(catalog); }
+
+}  // namespace
+
+Catalog::Catalog(sqlite3* db) : db_(db) {
+  sqlite3_commit_hook(db_, TransactionEnded, &checkedInTransaction_);
+  sqlite3_rollback_hook(db_, RollbackEnded, &checkedInTransaction_);
+}
+
+Catalog::~Catalog() {
+  sqlite3_commit_hook(db_, nullptr, nullptr);
+  sqlite3_rollback_hook(db_, nullptr, nullptr);
+  sqlite3_finalize(schemaVersion_);
+}
 
 void Catalog::Refresh() {
+  if (checkedInTransaction_ && !sqlite3_get_autocommit(db_)) return;
   if (!schemaVersion_ && sqlite3_prepare_v2(db_, "PRAGMA main.schema_version", -1, &schemaVersion_, nullptr) != SQLITE_OK) {
     return;
   }
@@ -78,6 +99,7 @@ void Catalog::Refresh() {
     }
   }
   sqlite3_reset(schemaVersion_);
+  checkedInTransaction_ = !sqlite3_get_autocommit(db_);
 }
 
 void Catalog::Invalidate() {

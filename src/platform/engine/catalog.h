@@ -64,12 +64,15 @@ bool IsPrivateTableName(std::string_view name);
 
 class Catalog {
  public:
-  explicit Catalog(sqlite3* db) : db_(db) {}
+  // Listens for the ends of the connection's transactions (see Refresh).
+  explicit Catalog(sqlite3* db);
   ~Catalog();
   Catalog(const Catalog&) = delete;
   Catalog& operator=(const Catalog&) = delete;
 
-  // Forgets what it knows when another connection changed the database's schema since.
+  // Forgets what it knows when another connection changed the database's schema since. Inside
+  // a transaction that was checked once, no other connection can change it (its snapshot is
+  // fixed, and a writer excludes writers), so the check is made once per transaction.
   void Refresh();
 
   // The table or view with this physical name, or nullptr when there is none or it is private.
@@ -86,6 +89,7 @@ class Catalog {
   sqlite3* db_;
   sqlite3_stmt* schemaVersion_ = nullptr;
   int64_t lastSchemaVersion_ = -1;
+  bool checkedInTransaction_ = false;  // Refresh ran inside the open transaction
   uint64_t version_ = 1;
   std::unordered_map<std::string, std::shared_ptr<const TableInfo>> tables_;
 };

@@ -32,12 +32,29 @@ PlanCache::Plan PlanCache::Lookup(std::string_view batch, int sessionId) {
       return plan;
     }
   }
+  // The buffers of the quick key are the cache's own: a hit allocates nothing for them.
+  std::string& quickKey = quickKey_;
+  std::vector<LiteralSpan>& spans = spans_;
+  quickKey.clear();
+  spans.clear();
+  bool quick = AppendQuickShapeKey(quickKey, batch, sessionId, spans);
+  if (quick) {
+    if (Quick* known = quick_.Find(quickKey)) {
+      plan.program = known->program;
+      plan.literals.reserve(known->spanOfSlot.size());
+      for (size_t slot = 0; slot < known->spanOfSlot.size(); ++slot) {
+        plan.literals.push_back(SpanValue(batch, spans[known->spanOfSlot[slot]], plan.program->lifted[slot]));
+      }
+      return plan;
+    }
+  }
   std::vector<Token> tokens = Tokenize(batch);
   bool sessionBound = false;
   std::string key = "S";
   AppendShapeKey(key, tokens, sessionId, sessionBound);
   Shape* known = shapes_.Find(key);
-  if (known && known->program) {
+  bool allLifted = known && known->program;
+  if (allLifted) {
     plan.program = known->program;
   } else {
     std::string inlineKey;
@@ -51,6 +68,7 @@ PlanCache::Plan PlanCache::Lookup(std::string_view batch, int sessionId) {
       plan.program = Parse(batch, tokens, sessionId, sessionBound);
       std::vector<bool> lifted = LiftedMask(tokens, plan.program->lifted);
       bool all = AllLifted(lifted);
+      allLifted = all;
       if (!known || (known->lifted == lifted && all)) {
         shapes_.Put(key, Shape{lifted, all ? plan.program : nullptr});
       }
@@ -65,12 +83,35 @@ PlanCache::Plan PlanCache::Lookup(std::string_view batch, int sessionId) {
     }
   }
   plan.literals = LiftedValues(tokens, plan.program->lifted);
+  if (quick && allLifted && !plan.program->lifted.empty()) {
+    RememberQuick(quickKey, spans, tokens, plan.program);
+  }
   return plan;
+}
+
+void PlanCache::RememberQuick(std::string key, const std::vector<LiteralSpan>& spans, const std::vector<Token>& tokens,
+                              const std::shared_ptr<Program>& program) {
+  // The quick scan must find exactly the tokenizer's literals, so that a text of this quick
+  // key has this text's tokens wherever it is not a literal.
+  std::vector<uint32_t> spanOfToken(tokens.size(), UINT32_MAX);
+  size_t next = 0;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (t.kind != TokenKind::Number && t.kind != TokenKind::String) continue;
+    if (next >= spans.size() || spans[next].offset != t.offset || spans[next].size != t.text.size()) return;
+    spanOfToken[i] = static_cast<uint32_t>(next++);
+  }
+  if (next != spans.size()) return;
+  Quick entry;
+  entry.program = program;
+  for (const LiftedLiteral& literal : program->lifted) entry.spanOfSlot.push_back(spanOfToken[static_cast<size_t>(literal.token)]);
+  quick_.Put(std::move(key), std::move(entry));
 }
 
 void PlanCache::Clear() {
   texts_.Clear();
   shapes_.Clear();
+  quick_.Clear();
 }
 
 }  // namespace engine

@@ -8,8 +8,10 @@
 // session, as its translation names the session's tables.
 //
 // Lookups cost one hash of the text when the text itself was seen before and lifts nothing;
-// otherwise a tokenization and one or two hashes of its shape. Both tables are least recently
-// used caches of kPlanCacheCapacity entries. A Program stays valid when the schema changes: each
+// else one quick scan and hash of the text with its literals cut out, when a text of that form
+// was seen before and every literal of its shape is lifted; otherwise a tokenization and one or
+// two hashes of its shape. The tables are least recently used caches of kPlanCacheCapacity
+// entries. A Program stays valid when the schema changes: each
 // prepared statement remembers the catalog version it was made for and is made again when the
 // version moved (DDL of this connection, or another connection's seen by Catalog::Refresh).
 //
@@ -113,7 +115,8 @@ class LruMap {
 
 class PlanCache {
  public:
-  explicit PlanCache(size_t capacity = kPlanCacheCapacity) : texts_(capacity), shapes_(capacity) {}
+  explicit PlanCache(size_t capacity = kPlanCacheCapacity)
+      : texts_(capacity), shapes_(capacity), quick_(capacity) {}
 
   struct Plan {
     std::shared_ptr<Program> program;
@@ -129,17 +132,28 @@ class PlanCache {
   uint64_t Parses() const { return parses_; }
   size_t TextEntries() const { return texts_.Size(); }
   size_t ShapeEntries() const { return shapes_.Size(); }
+  size_t QuickEntries() const { return quick_.Size(); }
 
  private:
   struct Shape {
     std::vector<bool> lifted;          // per number or text token: lifted into a parameter
     std::shared_ptr<Program> program;  // when every literal is lifted; else see inline keys
   };
+  struct Quick {
+    std::shared_ptr<Program> program;
+    std::vector<uint32_t> spanOfSlot;  // which literal of the text each lifted slot binds
+  };
+  // Remembers the quick key of a text whose tokens and quick scan agree on every literal.
+  void RememberQuick(std::string key, const std::vector<LiteralSpan>& spans, const std::vector<Token>& tokens,
+                     const std::shared_ptr<Program>& program);
   std::shared_ptr<Program> Parse(std::string_view batch, std::vector<Token> tokens, int sessionId, bool sessionBound);
 
   LruMap<std::shared_ptr<Program>> texts_;  // texts whose Program lifts nothing
   LruMap<Shape> shapes_;  // "S" + shape: lifted literals; "P" + shape + inline literals: Program
+  LruMap<Quick> quick_;   // quick keys (AppendQuickShapeKey) of shapes whose literals are all lifted
   uint64_t parses_ = 0;
+  std::string quickKey_;             // scratch of Lookup
+  std::vector<LiteralSpan> spans_;   // scratch of Lookup
 };
 
 }  // namespace engine
