@@ -6,8 +6,8 @@
 // Imports N generated materials (data type 53) and N generated vouchers of 4 entries each
 // (data type 101) into a new GL database through the whole stack (ImportData through the host,
 // record loop, writers, voucher service stand-ins, T-SQL engine, SQLite), with the source rows
-// served from memory by an export component registered for the benchmark, so only the ledger
-// side is timed. The baseline performs the same writes (t_Item, t_ICItem, t_RP_ICItem and the
+// generated page by page by an export component registered for the benchmark, so only the
+// ledger side is timed and only the ledger side takes memory. The baseline performs the same writes (t_Item, t_ICItem, t_RP_ICItem and the
 // fix-up of the top ids; t_Voucher and t_VoucherEntry) through the SQLite C API with prepared
 // statements in one transaction, on tables with the GL's indexes. It prints time per source row
 // of both, their ratio, and the peak resident memory of the process.
@@ -15,7 +15,7 @@
 // Then the scaling line: N and 8N materials and vouchers imported, each size in a process of its
 // own, with the time per row at 8N over the time per row at N (1.0 = linear) and the memory the
 // import adds at both sizes (peak resident memory of the process minus its resident memory before
-// the import, which holds the generated source rows).
+// the import).
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -26,12 +26,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "family/exporter/paged_recordset.h"
 #include "family/resloader/resource_loader.h"
 #include "family/security/security_info.h"
 #include "family/voucher/voucher_service.h"
@@ -60,38 +62,45 @@ Variant Version(uint64_t lValue) {
 
 // ---- Generated source rows ----------------------------------------------------------------
 
-ado::RecordsetPtr NewRows(const std::vector<std::pair<const char*, ado::DataTypeEnum>>& fields) {
-  ado::RecordsetPtr rs = ado::Recordset::Create();
-  for (const auto& [sName, iType] : fields) {
+using Fields = std::vector<std::pair<const char*, ado::DataTypeEnum>>;
+using Row = family::PagedRecordset::Row;
+
+// lRows rows made by `row` (from the row's 0-based index, values in field order), generated
+// page by page as the import reads them: the benchmark's own source rows take no memory that
+// grows with N, so the peak memory is the import's.
+ado::RecordsetPtr Generated(const Fields& spec, int32_t lRows, std::function<Row(int32_t)> row) {
+  std::vector<ado::Field> fields;
+  for (const auto& [sName, iType] : spec) {
     const bool bSized = iType == ado::adVarChar || iType == ado::adVarBinary;
-    rs->AppendField(sName, iType, bSized ? 255 : 0);
+    fields.emplace_back(sName, iType, bSized ? 255 : 0);
   }
-  rs->Open();
-  return rs;
+  auto start = [=]() -> family::PagedRecordset::NextPage {
+    auto next = std::make_shared<int32_t>(0);
+    return [=](std::vector<Row>& rows) {
+      for (int32_t k = 0; k < 256 && *next < lRows; ++k) rows.push_back(row((*next)++));
+      return *next < lRows;
+    };
+  };
+  return std::make_shared<family::PagedRecordset>(std::move(fields), lRows, start);
 }
 
 ado::RecordsetPtr Materials(int32_t lCount) {
-  ado::RecordsetPtr rs = NewRows({{"FOperDate", ado::adVarBinary}, {"FItemID", ado::adInteger},
-                                  {"FFullNumber", ado::adVarChar}, {"FName", ado::adVarChar},
-                                  {"FLevel", ado::adSmallInt}, {"FDetail", ado::adBoolean},
-                                  {"FUnitID", ado::adInteger}});
-  for (int32_t i = 1; i <= lCount; ++i) {
-    rs->AddNew();
-    rs->SetValue("FOperDate", Version(static_cast<uint64_t>(i)));
-    rs->SetValue("FItemID", Variant(2000 + i));
-    rs->SetValue("FFullNumber", Variant("M" + std::to_string(100000 + i)));
-    rs->SetValue("FName", Variant("Material " + std::to_string(i)));
-    rs->SetValue("FLevel", Variant(int16_t{0}));
-    rs->SetValue("FDetail", Variant(true));
-    rs->SetValue("FUnitID", Variant::Null());
-    rs->Update();
-  }
-  rs->MoveFirst();
-  return rs;
+  return Generated({{"FOperDate", ado::adVarBinary}, {"FItemID", ado::adInteger},
+                    {"FFullNumber", ado::adVarChar}, {"FName", ado::adVarChar},
+                    {"FLevel", ado::adSmallInt}, {"FDetail", ado::adBoolean},
+                    {"FUnitID", ado::adInteger}},
+                   lCount, [](int32_t k) {
+                     const int32_t i = k + 1;
+                     return Row{Version(static_cast<uint64_t>(i)), Variant(2000 + i),
+                                Variant("M" + std::to_string(100000 + i)),
+                                Variant("Material " + std::to_string(i)), Variant(int16_t{0}),
+                                Variant(true), Variant::Null()};
+                   });
 }
 
 ado::RecordsetPtr Vouchers(int32_t lCount) {
-  ado::RecordsetPtr rs = NewRows(
+  const automation::Date date = automation::Date::FromParts(2026, 1, 15);
+  return Generated(
       {{"FOperDate", ado::adVarBinary}, {"FEntryCount", ado::adInteger},
        {"FGLInterID", ado::adInteger}, {"FDate", ado::adDate}, {"FPeriod", ado::adInteger},
        {"FGroup", ado::adInteger}, {"FReference", ado::adVarChar},
@@ -101,39 +110,19 @@ ado::RecordsetPtr Vouchers(int32_t lCount) {
        {"FExchangeRate", ado::adDouble}, {"FDC", ado::adSmallInt}, {"FAmount", ado::adCurrency},
        {"FAmountFor", ado::adCurrency}, {"FPrice", ado::adCurrency},
        {"FSettleTypeID", ado::adInteger}, {"FTransID", ado::adVarChar},
-       {"FItemID", ado::adInteger}, {"FInterID", ado::adInteger}, {"FNumber", ado::adInteger}});
-  const automation::Date date = automation::Date::FromParts(2026, 1, 15);
-  for (int32_t v = 1; v <= lCount; ++v) {
-    for (int32_t e = 1; e <= kEntriesPerVoucher; ++e) {
-      rs->AddNew();
-      rs->SetValue("FOperDate", Version(static_cast<uint64_t>(v)));
-      rs->SetValue("FEntryCount", Variant(kEntriesPerVoucher));
-      rs->SetValue("FGLInterID", Variant::Null());
-      rs->SetValue("FDate", Variant(date));
-      rs->SetValue("FPeriod", Variant(int32_t{1}));
-      rs->SetValue("FGroup", Variant(int32_t{1}));
-      rs->SetValue("FReference", Variant("REF"));
-      rs->SetValue("FExplanation", Variant("generated"));
-      rs->SetValue("FAttachments", Variant(int32_t{0}));
-      rs->SetValue("FEntryID", Variant(e));
-      rs->SetValue("FExplanationExt", Variant("entry"));
-      rs->SetValue("FAccountID", Variant(e <= 2 ? 1001 : 2001));
-      rs->SetValue("FCurrencyID", Variant(int32_t{1}));
-      rs->SetValue("FExchangeRate", Variant(1.0));
-      rs->SetValue("FDC", Variant(static_cast<int16_t>(e <= 2 ? 1 : 0)));
-      rs->SetValue("FAmount", Variant(automation::Currency::FromInt(10 + v % 7)));
-      rs->SetValue("FAmountFor", Variant(automation::Currency::FromInt(10 + v % 7)));
-      rs->SetValue("FPrice", Variant(automation::Currency()));
-      rs->SetValue("FSettleTypeID", Variant::Null());
-      rs->SetValue("FTransID", Variant::Null());
-      rs->SetValue("FItemID", Variant::Null());
-      rs->SetValue("FInterID", Variant(v));
-      rs->SetValue("FNumber", Variant(v));
-      rs->Update();
-    }
-  }
-  rs->MoveFirst();
-  return rs;
+       {"FItemID", ado::adInteger}, {"FInterID", ado::adInteger}, {"FNumber", ado::adInteger}},
+      lCount * kEntriesPerVoucher, [date](int32_t k) {
+        const int32_t v = k / kEntriesPerVoucher + 1;
+        const int32_t e = k % kEntriesPerVoucher + 1;
+        const Variant amount(automation::Currency::FromInt(10 + v % 7));
+        return Row{Version(static_cast<uint64_t>(v)), Variant(kEntriesPerVoucher), Variant::Null(),
+                   Variant(date), Variant(int32_t{1}), Variant(int32_t{1}), Variant(std::string("REF")),
+                   Variant(std::string("generated")), Variant(int32_t{0}), Variant(e),
+                   Variant(std::string("entry")), Variant(e <= 2 ? 1001 : 2001), Variant(int32_t{1}),
+                   Variant(1.0), Variant(static_cast<int16_t>(e <= 2 ? 1 : 0)), amount, amount,
+                   Variant(automation::Currency()), Variant::Null(), Variant::Null(), Variant::Null(),
+                   Variant(v), Variant(v)};
+      });
 }
 
 // Serves the generated rows; accepts every reported voucher.
@@ -358,7 +347,7 @@ long ResidentKB() {
 struct Measured {
   double dMaterials = 0;
   double dVouchers = 0;
-  long lBeforeKB = 0;  // resident memory before the imports (the generated source rows)
+  long lBeforeKB = 0;  // resident memory before the imports
   long lPeakKB = 0;    // peak resident memory after them
 };
 
