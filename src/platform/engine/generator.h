@@ -137,6 +137,8 @@ class Generator {
   bool GenIntegerChain(const Expr& expr, std::string& out);
   void GenFunction(const Expr& expr, std::string& out);
   void GenCast(const Expr& inner, const SqlType& type, std::string& out);
+  // `expr` as a decimal/numeric of `type`: rounded to its scale, 8115 beyond its precision.
+  void GenRounded(const Expr& expr, const SqlType& type, std::string& out);
   void GenScalarSubquery(const Query& query, std::string& out);
   // LIKE seeks (generator_seek.cpp). Whether `like` is `text column LIKE non-literal pattern`
   // without ESCAPE, and writes it with its implied range; whether a condition has one, under

@@ -53,13 +53,7 @@ void Generator::GenWriteValue(const Expr& expr, const SqlType& type, std::string
       }
       return;
     }
-    out += "__dec(";
-    GenExpr(expr, out);
-    out += ", ";
-    out += std::to_string(type.scale);
-    out += ", ";
-    out += std::to_string(type.precision);
-    out += ')';
+    GenRounded(expr, type, out);
     return;
   }
   if (type.IsDateTime()) {

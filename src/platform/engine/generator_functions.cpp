@@ -22,13 +22,7 @@ void Generator::GenCast(const Expr& inner, const SqlType& type, std::string& out
     return;
   }
   if (type.IsExactNumeric()) {
-    out += "__dec(";
-    GenExpr(inner, out);
-    out += ", ";
-    out += std::to_string(type.scale);
-    out += ", ";
-    out += std::to_string(type.precision);
-    out += ')';
+    GenRounded(inner, type, out);
     return;
   }
   if (type.base == BaseType::Float || type.base == BaseType::Real) {
@@ -71,6 +65,16 @@ void Generator::GenCast(const Expr& inner, const SqlType& type, std::string& out
     return;
   }
   GenExpr(inner, out);
+}
+
+void Generator::GenRounded(const Expr& expr, const SqlType& type, std::string& out) {
+  out += "__dec(";
+  GenExpr(expr, out);
+  out += ", ";
+  out += std::to_string(type.scale);
+  out += ", ";
+  out += std::to_string(type.precision);
+  out += ')';
 }
 
 void Generator::GenFunction(const Expr& e, std::string& out) {
