@@ -274,13 +274,7 @@ void AppendInlineKey(std::string& key, const std::vector<Token>& tokens, const s
 
 namespace {
 
-// As the tokenizer's.
-bool IsIdentStart(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '#' || c >= 0x80;
-}
-bool IsIdentPart(unsigned char c) { return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '@' || c == '$'; }
 bool IsDigitAt(std::string_view text, size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; }
-bool IsHex(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 automation::Variant NumberValue(std::string_view digits, const LiftedLiteral& literal) {
   const char* first = digits.data();

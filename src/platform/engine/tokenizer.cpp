@@ -5,8 +5,6 @@
 
 namespace engine {
 
-namespace {
-
 bool IsIdentStart(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '#' || c >= 0x80;
 }
@@ -15,11 +13,13 @@ bool IsIdentPart(unsigned char c) {
   return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '@' || c == '$';
 }
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
 bool IsHex(unsigned char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
+
+namespace {
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 std::string NearText(std::string_view batch, size_t pos) {
   size_t end = pos;

@@ -37,6 +37,12 @@ struct Token {
   std::string value;       // decoded text of strings and quoted identifiers
 };
 
+// Characters that begin an identifier (# and ## names included), that continue an identifier,
+// a variable or a number's token, and hexadecimal digits of a binary literal.
+bool IsIdentStart(unsigned char c);
+bool IsIdentPart(unsigned char c);
+bool IsHex(unsigned char c);
+
 // Tokenizes `batch`; the tokens point into it, so it must outlive them. The last token is End.
 // Raises engine::Error 102 for an unterminated string, quoted identifier or comment.
 std::vector<Token> Tokenize(std::string_view batch);
