@@ -72,11 +72,20 @@ BEGIN
     (205, 'image', NULL, NULL, NULL, 205, 2147483647, 205)
 END
 
--- The balance tables and adjusting periods of the posting library, t_Account.FDelete and the
+-- The balance tables and adjusting periods of the posting library, t_Account.FDelete (the
+-- accounts' one deletion mark) and the
 -- empty item combination 0.
 
 IF NOT EXISTS (SELECT 1 FROM syscolumns WHERE id = OBJECT_ID('t_Account') AND name = 'FDelete')
   ALTER TABLE t_Account ADD FDelete smallint NOT NULL DEFAULT 0
+
+-- Older ledgers kept a second mark, FDeleted, that nothing read: its marks move to FDelete, the
+-- one the ledger's account lists and the journal read, and it goes.
+IF EXISTS (SELECT 1 FROM syscolumns WHERE id = OBJECT_ID('t_Account') AND name = 'FDeleted')
+BEGIN
+  UPDATE t_Account SET FDelete = 1 WHERE FDeleted <> 0
+  ALTER TABLE t_Account DROP COLUMN FDeleted
+END
 
 IF OBJECT_ID('t_Balance') IS NULL
 BEGIN

@@ -114,8 +114,7 @@ CREATE TABLE t_Account (
   FCurrencyID int NOT NULL DEFAULT 0,
   FDetailID int NOT NULL DEFAULT 0,
   FQuantities bit NOT NULL DEFAULT 0,
-  FMeasureUnitID int NOT NULL DEFAULT 0,
-  FDeleted smallint NOT NULL DEFAULT 0
+  FMeasureUnitID int NOT NULL DEFAULT 0
 );
 -- The root fix-up finds the accounts below a level-1 account by number.
 CREATE INDEX ix_t_Account_Number ON t_Account (FNumber);
@@ -520,7 +519,8 @@ INSERT INTO t_DataTypeInfo (FDataType, FTypeName, FMaxPrecision, FMaxScale, FMin
 -- ---------------------------------------------------------------------------------------------
 -- schema/gl-upgrade.sql adds these to a ledger made before them.
 
--- Accounts no longer in use (1), left out by the ledger's account lists.
+-- Accounts no longer in use (1), left out by the ledger's account lists and the journal. It is
+-- the accounts' only deletion mark.
 ALTER TABLE t_Account ADD FDelete smallint NOT NULL DEFAULT 0;
 
 -- Account balances per period, item combination (FDetailID, 0 = the account's total) and

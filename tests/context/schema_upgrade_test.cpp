@@ -110,9 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
             "DROP TABLE t_GlAdjustPeriod DROP TABLE t_GlAdjustPeriodEntry "
             "ALTER TABLE t_Account DROP COLUMN FDelete ALTER TABLE t_Account DROP COLUMN FIsCashFlow "
             "ALTER TABLE t_Account DROP COLUMN FIsCash ALTER TABLE t_Account DROP COLUMN FIsBank "
-            "ALTER TABLE t_Account DROP COLUMN FContact DELETE FROM t_ItemDetail WHERE FDetailID = 0",
-            "INSERT INTO t_Account (FAccountID, FNumber, FName) VALUES (1, '1001', 'cash')",
-            {{"SELECT FDelete FROM t_Account", "0\n"},
+            "ALTER TABLE t_Account DROP COLUMN FContact DELETE FROM t_ItemDetail WHERE FDetailID = 0 "
+            "ALTER TABLE t_Account ADD FDeleted smallint NOT NULL DEFAULT 0",  // its deletion mark then
+            "INSERT INTO t_Account (FAccountID, FNumber, FName) VALUES (1, '1001', 'cash') "
+            "INSERT INTO t_Account (FAccountID, FNumber, FName, FDeleted) VALUES (2, '1009', 'old', 1)",
+            {{"SELECT FAccountID, FDelete FROM t_Account ORDER BY FAccountID", "1|0\n2|1\n"},
              {"SELECT COUNT(*) FROM t_ItemDetail WHERE FDetailID = 0 AND FDetailCount = 0", "1\n"}},
             {}},
         OlderLedger{
