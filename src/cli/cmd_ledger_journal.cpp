@@ -41,8 +41,9 @@ int32_t PackedPeriod(const std::string& sName, const std::string& sText) {
 const char* const kHelp =
     "usage: glimport ledger journal (--dsn PROPS | --server DIR --database NAME)\n"
     "                        [--from YYYY/PP] [--to YYYY/PP] [--account NUMBER]\n"
-    "                        [--unposted] [--adjusting] [--format table|csv|json]\n\n"
-    "The vouchers that the caller may see with their entries, in date order.\n";
+    "                        [--unposted] [--adjusting] [--as USER] [--format table|csv|json]\n\n"
+    "The vouchers that the caller (or the user of --as) may see with their entries, in date\n"
+    "order.\n";
 
 int Run(const ParsedOptions& options) {
   if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
@@ -58,9 +59,17 @@ int Run(const ParsedOptions& options) {
   }
   if (options.Has("unposted")) sFilter = opvgl::JoinConditions(sFilter, "v.FPosted=0");
 
-  const std::string sDsn = BuildDsn(options);
-  const std::optional<int32_t> user = CallerUserID(family::ConnectStringOfDsn(sDsn));
-  if (!user) throw UsageError("the caller has no t_User row in this ledger");
+  // The journal shows what one user may see: the caller, or the user of --as, whose view only
+  // an administrator may open. The property string names that user whatever it said, and the
+  // security service answers for that user.
+  const std::string sGivenDsn = BuildDsn(options);
+  const std::string sConnect = family::ConnectStringOfDsn(sGivenDsn);
+  const std::optional<int32_t> caller = CallerUserID(sConnect);
+  if (!caller) throw UsageError("the caller has no t_User row in this ledger");
+  int32_t lUser = *caller;
+  if (options.Has("as")) lUser = LedgerUserID(family::OpenLedger(sConnect), *options.Get("as"));
+  const family::ScopedViewAs viewAs(sConnect, lUser);
+  const std::string sDsn = opvgl::WithProperty(sGivenDsn, "UserID", std::to_string(lUser));
   auto parse = std::make_shared<opvgl::CParse>();
   parse->ParseString(sDsn);
   opvgl::CDataSource dataSource;
@@ -101,6 +110,9 @@ const CommandRegistrar kRegistrar{
                      {"account", true, "", "NUMBER", "the account and every account below it"},
                      {"unposted", false, "", "", "unposted vouchers only"},
                      {"adjusting", false, "", "", "the vouchers of adjusting periods"},
+                     {"as", true, "", "USER",
+                      "the user (a t_User id or name) whose view is shown; only administrators\n"
+                      "may show another user's view. Default: the caller"},
                      FormatOptionSpec()}),
      "ledger"}};
 

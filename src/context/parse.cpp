@@ -24,6 +24,25 @@ void CutAt(std::string& sText, char cSeparator, std::string& sHead) {
   }
 }
 
+// Cuts the next entry off sRest: its key and value, both trimmed, and whether the value was
+// braced. False when the key is empty, which ends the string.
+bool NextEntry(std::string& sRest, std::string& sKey, std::string& sValue, bool& bBraced) {
+  CutAt(sRest, '=', sKey);
+  sKey = automation::Trim(sKey);
+  sRest = automation::Trim(sRest);
+  bBraced = !sRest.empty() && sRest.front() == '{';
+  if (!bBraced) {
+    CutAt(sRest, ';', sValue);
+  } else {
+    sRest.erase(0, 1);
+    CutAt(sRest, '}', sValue);
+    std::string sDropped;
+    CutAt(sRest, ';', sDropped);
+  }
+  sValue = automation::Trim(sValue);
+  return !sKey.empty();
+}
+
 }  // namespace
 
 bool CParse::CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const {
@@ -44,22 +63,9 @@ bool CParse::ParseString(const std::string& sToParse) {
   std::string sRest = sToParse;
   for (;;) {
     std::string sKey;
-    CutAt(sRest, '=', sKey);
-    sKey = automation::Trim(sKey);
-
     std::string sValue;
-    sRest = automation::Trim(sRest);
-    if (sRest.empty() || sRest.front() != '{') {
-      CutAt(sRest, ';', sValue);
-    } else {
-      sRest.erase(0, 1);
-      CutAt(sRest, '}', sValue);
-      std::string sDropped;
-      CutAt(sRest, ';', sDropped);
-    }
-    sValue = automation::Trim(sValue);
-
-    if (sKey.empty()) return true;
+    bool bBraced = false;
+    if (!NextEntry(sRest, sKey, sValue, bBraced)) return true;
     if (properties_.count(sKey) != 0) {
       automation::RaiseRuntime(automation::kDuplicateKey);
     }
@@ -70,6 +76,24 @@ bool CParse::ParseString(const std::string& sToParse) {
 std::string CParse::GetProperty(const std::string& sPropName) const {
   auto it = properties_.find(sPropName);
   return it == properties_.end() ? std::string() : it->second;
+}
+
+std::string WithProperty(const std::string& sProps, const std::string& sKey, const std::string& sValue) {
+  std::string sOut;
+  bool bReplaced = false;
+  std::string sRest = sProps;
+  std::string sEntryKey;
+  std::string sEntryValue;
+  bool bBraced = false;
+  while (NextEntry(sRest, sEntryKey, sEntryValue, bBraced)) {
+    const bool bMatch = automation::EqualsNoCase(sEntryKey, sKey);
+    if (bMatch && bReplaced) continue;
+    if (!sOut.empty()) sOut += ";";
+    sOut += sEntryKey + "=" + (bMatch ? sValue : bBraced ? "{" + sEntryValue + "}" : sEntryValue);
+    bReplaced = bReplaced || bMatch;
+  }
+  if (!bReplaced) sOut += (sOut.empty() ? "" : ";") + sKey + "=" + sValue;
+  return sOut;
 }
 
 bool IsPlainEntryValue(const std::string& sValue) {

@@ -62,6 +62,12 @@ class CParse {
   std::map<std::string, std::string, CaseInsensitiveLess> properties_;
 };
 
+// sProps with the entry sKey (letter case ignored) set to sValue: the first such entry takes
+// the value in its place, later ones are left out, and without one the entry is added at the
+// end. The other entries keep their keys, values and braces as CParse reads them. sValue must
+// be a plain entry value (IsPlainEntryValue); the caller checks.
+std::string WithProperty(const std::string& sProps, const std::string& sKey, const std::string& sValue);
+
 // True when sValue can be written plainly as the value of one entry of a property string or an
 // ADO connection string and reads back as itself: it holds none of ";", "=", "{" and "}", and
 // does not begin (after blanks) with a quote, which would open a quoted value in a connection

@@ -135,4 +135,30 @@ TEST_F(LedgerCommandTest, JournalListsTheEntriesOfTheChosenVouchers) {
   EXPECT_EQ(r.out.find("2004-02"), std::string::npos) << r.out;
 }
 
+TEST_F(LedgerCommandTest, JournalAsAnotherUserShowsWhatThatUserMaySee) {
+  // Clerk 20 prepared voucher 2 and holds no right to see other users' vouchers.
+  db_.Exec("INSERT INTO t_User (FUserID, FName, FType) VALUES (20, 'clerk', 0) "
+           "UPDATE t_Voucher SET FPreparerID = 20 WHERE FNumber = 2 "
+           "UPDATE t_Voucher SET FPreparerID = 16 WHERE FNumber = 1");
+  const std::string columns = "FDate,FYear,FPeriod,FNumber,FExplanation,FAccountNumber,FDebit,FCredit,FPreparer,FPosted\n";
+  Result r = RunGlimport("ledger journal " + gl_ + " --from 2004/2 --to 2004/2 --account 1001 --as clerk --format csv");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, columns + "2004-02-11,2004,2,2,,1001.02,30.5,0,clerk,False\n");
+  // The administrator's own view holds both; a property string naming another user changes
+  // nothing without --as.
+  r = RunGlimport("ledger journal " + gl_ + " --user 20 --from 2004/2 --to 2004/2 --account 1001 --format csv");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("2004-02-10,2004,2,1,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("2004-02-11,2004,2,2,"), std::string::npos) << r.out;
+  // Only administrators may show another user's view; anyone may name themselves.
+  db_.Exec("DELETE FROM t_Group WHERE FUserID = 16");
+  r = RunGlimport("ledger journal " + gl_ + " --as clerk");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("0x80044010"), std::string::npos) << r.out;
+  r = RunGlimport("ledger journal " + gl_ + " --as 16 --from 2004/2 --to 2004/2 --format csv");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("2004-02-10,2004,2,1,"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("2004-02-11"), std::string::npos) << r.out;
+}
+
 }  // namespace

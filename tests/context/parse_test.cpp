@@ -144,5 +144,31 @@ TEST(IsPlainEntryValueTest, PlainValuesReadBackAndOthersAreRefused) {
   }
 }
 
+// WithProperty gives one entry a new value; the oracle is the grammar: the new string parses
+// to the same properties with that one changed, and parses without a duplicate key.
+TEST(WithPropertyTest, SetsOneEntryAndKeepsTheOthers) {
+  struct Case {
+    const char* name;
+    const char* props;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"replaced_in_place", "ConnectString={Provider=X;Data Source=d};UserID=16;LANGUAGE=CHS",
+       "ConnectString={Provider=X;Data Source=d};UserID=20;LANGUAGE=CHS"},
+      {"key_in_other_case", "userid = 16 ;A=1", "userid=20;A=1"},
+      {"added_when_missing", "A=1;B={x;y}", "A=1;B={x;y};UserID=20"},
+      {"later_duplicates_left_out", "UserID=1;A=2;USERID=3", "UserID=20;A=2"},
+      {"empty_string", "", "UserID=20"},
+      {"junk_after_brace_dropped", "A={1}junk;B=2", "A={1};B=2;UserID=20"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = WithProperty(c.props, "UserID", "20");
+    EXPECT_EQ(out, c.expected) << c.name;
+    CParse parse;
+    parse.ParseString(out);
+    EXPECT_EQ(parse.UserID(), 20) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace opvgl

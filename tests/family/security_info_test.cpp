@@ -75,6 +75,33 @@ TEST_F(SecurityInfoTest, NonAdministratorsGetWhatAccessControlGrants) {
   }
 }
 
+TEST_F(SecurityInfoTest, AnAdministratorSeesWhatAnotherUserSeesOnlyWhileTheViewLasts) {
+  db_.Exec("Insert Into t_User (FUserID, FName, FType) Values (20, 'clerk', 0)");
+  db_.Exec("Insert Into t_AccessControl (FUserID, FObjectType, FObjectID, FAccessMask) Values (20, 4, 0, 16)");
+  {
+    const ScopedViewAs view(db_.ConnectString(), 20);
+    EXPECT_EQ(security_.GetCurrentUserID(), Variant(int32_t{20}));
+    EXPECT_FALSE(security_.IsAdministrator(Variant(db_.Dsn())));
+    EXPECT_FALSE(Check(4, 0, 8, false));
+    EXPECT_TRUE(Check(4, 0, 16, false));
+  }
+  EXPECT_EQ(security_.GetCurrentUserID(), Variant(int32_t{16}));
+  EXPECT_TRUE(Check(4, 0, 8, false));
+
+  // A caller who is no administrator may open only its own view.
+  db_.Exec("Delete From t_Group Where FUserID = 16");
+  try {
+    const ScopedViewAs view(db_.ConnectString(), 20);
+    FAIL() << "expected a refusal";
+  } catch (const automation::Error& e) {
+    EXPECT_EQ(e.Number(), opvbase::kErrNoRight);
+    EXPECT_EQ(e.Source(), "OPVBase.SecurityInfo.ViewAs");
+  }
+  EXPECT_EQ(security_.GetCurrentUserID(), Variant(int32_t{16}));
+  const ScopedViewAs own(db_.ConnectString(), 16);
+  EXPECT_EQ(security_.GetCurrentUserID(), Variant(int32_t{16}));
+}
+
 TEST_F(SecurityInfoTest, LateBoundCallsReachTheMembers) {
   std::vector<Variant> none;
   EXPECT_EQ(security_.InvokeByName("getcurrentuserid", none), Variant(int32_t{16}));

@@ -50,6 +50,15 @@ bool HasRow(const ado::RecordsetPtr& pRows) {
   return pRows && pRows->State() == ado::adStateOpen && !pRows->Eof();
 }
 
+// The user a ScopedViewAs of this thread answers for.
+thread_local std::optional<int32_t> tViewedUser;
+
+// The user the service answers for: the viewed one, else the caller's t_User row.
+std::optional<int32_t> AnsweredUser(const ado::ConnectionPtr& pConnection) {
+  if (tViewedUser) return tViewedUser;
+  return FindUserByLogin(pConnection, CurrentAccountLogin());
+}
+
 }  // namespace
 
 ado::ConnectionPtr OpenLedger(const std::string& sConnectString) {
@@ -140,12 +149,27 @@ std::string ConnectStringOfDsn(const std::string& sDsn) {
   return "";
 }
 
-Variant SecurityInfoStandIn::GetCurrentUserID() { return Variant(RunUserID(*CurrentRunLedger())); }
+ScopedViewAs::ScopedViewAs(const std::string& sConnectString, int32_t lUserID) : previous_(tViewedUser) {
+  ado::ConnectionPtr pConnection = OpenLedger(sConnectString);
+  const std::optional<int32_t> caller = FindUserByLogin(pConnection, CurrentAccountLogin());
+  if (!caller || (*caller != lUserID && !IsAdministratorOn(pConnection, *caller))) {
+    automation::Raise(opvbase::kErrNoRight, "OPVBase.SecurityInfo.ViewAs",
+                      "Only administrators may see the ledger as another user sees it.");
+  }
+  tViewedUser = lUserID;
+}
+
+ScopedViewAs::~ScopedViewAs() { tViewedUser = previous_; }
+
+Variant SecurityInfoStandIn::GetCurrentUserID() {
+  if (tViewedUser) return Variant(*tViewedUser);
+  return Variant(RunUserID(*CurrentRunLedger()));
+}
 
 bool SecurityInfoStandIn::IsAdministrator(const Variant& vUser) {
   if (vUser.IsString() && vUser.ToString().find('=') != std::string::npos) {
     ado::ConnectionPtr pConnection = OpenLedger(ConnectStringOfDsn(vUser.ToString()));
-    std::optional<int32_t> user = FindUserByLogin(pConnection, CurrentAccountLogin());
+    std::optional<int32_t> user = AnsweredUser(pConnection);
     return user && IsAdministratorOn(pConnection, *user);
   }
   int32_t lUserID = vUser.ToLong();
@@ -157,7 +181,7 @@ bool SecurityInfoStandIn::AccessCheck(const std::string& sDsn, int32_t& lObjectT
                                       int32_t& lObjectID, int32_t& lAccessMask, bool bRaiseError,
                                       std::string& sProcName) {
   ado::ConnectionPtr pConnection = OpenLedger(ConnectStringOfDsn(sDsn));
-  std::optional<int32_t> user = FindUserByLogin(pConnection, CurrentAccountLogin());
+  std::optional<int32_t> user = AnsweredUser(pConnection);
   bool granted = false;
   if (user) {
     granted = IsAdministratorOn(pConnection, *user);

@@ -2,8 +2,8 @@
 //
 // Who the caller is: the operating-system account that runs the process (getpwuid(geteuid())),
 // mapped to the ledger's t_User by login name (t_User.FSID = the login; groups have FType 1).
-// There is no other way to claim an identity: tests that need another caller register a fake
-// under the ProgID.
+// The only other identity the service answers for is the one an administrator opens a
+// ScopedViewAs for (below); tests that need another caller register a fake under the ProgID.
 //
 // Which ledger: AccessCheck and IsAdministrator(property string) use the "ConnectString" of
 // the property string they receive. GetCurrentUserID and IsAdministrator(user id) receive no
@@ -42,6 +42,23 @@ class SecurityInfoStandIn : public opvbase::SecurityInfo {
 
   automation::Variant InvokeByName(const std::string& name,
                                    std::vector<automation::Variant>& args) override;
+};
+
+// While it lives, the service answers on this thread for lUserID in place of the caller
+// (GetCurrentUserID, IsAdministrator of a property string, AccessCheck), so that an
+// administrator can see what that user sees. Opening one for a user other than the caller
+// needs the caller to be an administrator of the ledger of sConnectString; otherwise it raises
+// 0x80044010 (source "OPVBase.SecurityInfo.ViewAs") and changes nothing. The destructor
+// restores what the thread answered for before. Not copyable.
+class ScopedViewAs {
+ public:
+  ScopedViewAs(const std::string& sConnectString, int32_t lUserID);
+  ~ScopedViewAs();
+  ScopedViewAs(const ScopedViewAs&) = delete;
+  ScopedViewAs& operator=(const ScopedViewAs&) = delete;
+
+ private:
+  std::optional<int32_t> previous_;
 };
 
 // The login name of the account that runs the process.
