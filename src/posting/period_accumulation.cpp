@@ -235,24 +235,17 @@ std::string CarryBalance(const std::string& sTarget, const std::string& sSource,
 std::string CarryQuantity(const std::string& sTarget, const std::string& sSource, bool bSameYear,
                           const std::string& y, const std::string& p, const std::string& ny,
                           const std::string& np) {
-  if (bSameYear) {
-    return Join(
-        kCrLf,
-        {"", "insert into " + sTarget + " (", "FYear, FPeriod, FAccountID,FDetailID, FCurrencyID,",
-         "FBeginQty, FDebitQty, FCreditQty, ",
-         "FYtdDebitQty, FYtdCreditQty, FEndQty,FFrameWorkID, FIsAdjustPeriod)",
-         "select " + ny + ", " + np + ", FAccountID,FDetailID, FCurrencyID,",
-         "SUM(FEndQty), 0, 0, SUM(FYtdDebitQty), SUM(FYtdCreditQty), SUM(FEndQty) ,0 as FFrameWorkID,0 as FIsAdjustPeriod",
-         "from " + sSource + " where FYear = " + y + " And FPeriod = " + p,
-         "Group By FAccountID,FDetailID, FCurrencyID"});
-  }
   return Join(
       kCrLf,
-      {"", "insert into " + sTarget + " (", "FYear, FPeriod, FAccountID, FDetailID,FCurrencyID, ",
+      {"", "insert into " + sTarget + " (",
+       bSameYear ? "FYear, FPeriod, FAccountID,FDetailID, FCurrencyID,"
+                 : "FYear, FPeriod, FAccountID, FDetailID,FCurrencyID, ",
        "FBeginQty, FDebitQty, FCreditQty, ",
        "FYtdDebitQty, FYtdCreditQty, FEndQty,FFrameWorkID, FIsAdjustPeriod)",
-       "select " + ny + ", " + np + ", FAccountID, FDetailID,FCurrencyID, ",
-       "SUM(FEndQty), 0, 0, 0, 0, SUM(FEndQty),0 as FFrameWorkID ,0 as FIsAdjustPeriod",
+       "select " + ny + ", " + np +
+           (bSameYear ? ", FAccountID,FDetailID, FCurrencyID," : ", FAccountID, FDetailID,FCurrencyID, "),
+       bSameYear ? "SUM(FEndQty), 0, 0, SUM(FYtdDebitQty), SUM(FYtdCreditQty), SUM(FEndQty) ,0 as FFrameWorkID,0 as FIsAdjustPeriod"
+                 : "SUM(FEndQty), 0, 0, 0, 0, SUM(FEndQty),0 as FFrameWorkID ,0 as FIsAdjustPeriod",
        "from " + sSource + " where FYear = " + y + " And FPeriod = " + p,
        "Group By FAccountID,FDetailID, FCurrencyID"});
 }

@@ -172,12 +172,16 @@ void Recompute(Kind kind, const ado::ConnectionPtr& cn, const std::string& N, in
   const std::string UL = SumList(kind, false);
   const std::string UB = SumList(kind, true);
   const std::string sJoin = " a INNER JOIN " + N + " b " + "ON a.FAccountID=b.FAccountID and a.FYear=b.FYear and a.Fperiod=b.FPeriod ";
+  // The rows of N that t2 matches (sOn) take t2's sums: t2 selects sSelect from N joined and
+  // grouped by sJoinWhere.
+  auto updateFromSums = [&](const std::string& sSelect, const std::string& sJoinWhere, const std::string& sOn) {
+    cn->Execute("Update " + N + " SET " + SL + " FROM " + N + " t1 INNER JOIN ( " + "Select " + sSelect + " FROM " + N +
+                sJoinWhere + " ) t2 " + sOn);
+  };
   // Currency totals of detail accounts from their visible detail rows.
-  cn->Execute("Update " + N + " SET " + SL + " FROM " + N + " t1 INNER JOIN ( " +
-              "Select a.FNumber,a.FDetail,a.Fyear,a.FPeriod,a.FAccountID,a.FCurrencyID," + UL + " FROM " + N + sJoin +
-              " WHERE a.FDetail=1 and a.FDetailID=0 and a.FCurrencyID>0 and b.FDetailID>0 and a.FCurrencyID=b.FCurrencyID GROUP BY a.FNumber,a.FDetail,a.Fyear,a.FPeriod,a.FAccountID,a.FCurrencyID " +
-              " ) t2 " +
-              "ON t1.FAccountid=t2.FAccountid and t1.FDetail=1 and t1.FYear=t2.FYear and t1.FPeriod=t2.FPeriod and t1.FDetailid=0 and t1.FCurrencyID=t2.FCurrencyID  ");
+  updateFromSums("a.FNumber,a.FDetail,a.Fyear,a.FPeriod,a.FAccountID,a.FCurrencyID," + UL,
+                 sJoin + " WHERE a.FDetail=1 and a.FDetailID=0 and a.FCurrencyID>0 and b.FDetailID>0 and a.FCurrencyID=b.FCurrencyID GROUP BY a.FNumber,a.FDetail,a.Fyear,a.FPeriod,a.FAccountID,a.FCurrencyID ",
+                 "ON t1.FAccountid=t2.FAccountid and t1.FDetail=1 and t1.FYear=t2.FYear and t1.FPeriod=t2.FPeriod and t1.FDetailid=0 and t1.FCurrencyID=t2.FCurrencyID  ");
   // Currency totals of item-kept accounts without a visible detail row.
   cn->Execute("DELETE " + N + " FROM " + N + " t1 INNER JOIN t_Account a ON t1.FAccountID=a.FAccountID " +
               " left join (select * from " + N + "  WHERE FDetail=1 AND FDetailID>0 AND FCurrencyID>0 ) t2 " +
@@ -201,18 +205,14 @@ void Recompute(Kind kind, const ado::ConnectionPtr& cn, const std::string& N, in
     ado::RecordsetPtr rs = cn->Execute(
         "select * from t_currency c left join Access_t_Currency ac on c.FCurrencyID=ac.FItemID where (Substring(ac.FDataAccessView,4,1) & 2=0) ");
     if (rs->Eof()) return;
-    cn->Execute("Update " + N + " SET " + SL + " FROM " + N + " t1 INNER JOIN ( " +
-                "Select a.FNumber,a.FDetail,a.Fyear,a.FPeriod,a.FAccountID,b.FDetailID," + UB + " FROM " + N + sJoin +
-                " WHERE a.FDetail=1 and a.FDetailID=b.FDetailID and a.FCurrencyID=0 and b.FCurrencyID>0 GROUP BY a.FNumber,a.FDetail,a.Fyear,a.FPeriod,a.FAccountID,b.FDetailID " +
-                " ) t2 " +
-                "ON t1.FAccountid=t2.FAccountid and t1.FDetail=1 and t1.FYear=t2.FYear and t1.FPeriod=t2.FPeriod and t1.FDetailid=t2.FDetailid and t1.FCurrencyID=0 ");
+    updateFromSums("a.FNumber,a.FDetail,a.Fyear,a.FPeriod,a.FAccountID,b.FDetailID," + UB,
+                   sJoin + " WHERE a.FDetail=1 and a.FDetailID=b.FDetailID and a.FCurrencyID=0 and b.FCurrencyID>0 GROUP BY a.FNumber,a.FDetail,a.Fyear,a.FPeriod,a.FAccountID,b.FDetailID ",
+                   "ON t1.FAccountid=t2.FAccountid and t1.FDetail=1 and t1.FYear=t2.FYear and t1.FPeriod=t2.FPeriod and t1.FDetailid=t2.FDetailid and t1.FCurrencyID=0 ");
   };
   auto step12 = [&] {
-    cn->Execute("Update " + N + " SET " + SL + " FROM " + N + " t1 INNER JOIN ( " +
-                "Select a.FNumber,a.FDetail,a.Fyear,a.FPeriod,a.FAccountID," + UB + " FROM " + N + sJoin +
-                " WHERE a.FDetail=1 and a.FDetailID=0 and a.FCurrencyID=0 and b.FDetailID=0 and b.FCurrencyID>0 GROUP BY a.FNumber,a.FDetail,a.Fyear,a.FPeriod,a.FAccountID " +
-                " ) t2 " +
-                "ON t1.FAccountid=t2.FAccountid and t1.FDetail=1 and t1.FYear=t2.FYear and t1.FPeriod=t2.FPeriod and t1.FDetailid=0 and t1.FCurrencyID=0 ");
+    updateFromSums("a.FNumber,a.FDetail,a.Fyear,a.FPeriod,a.FAccountID," + UB,
+                   sJoin + " WHERE a.FDetail=1 and a.FDetailID=0 and a.FCurrencyID=0 and b.FDetailID=0 and b.FCurrencyID>0 GROUP BY a.FNumber,a.FDetail,a.Fyear,a.FPeriod,a.FAccountID ",
+                   "ON t1.FAccountid=t2.FAccountid and t1.FDetail=1 and t1.FYear=t2.FYear and t1.FPeriod=t2.FPeriod and t1.FDetailid=0 and t1.FCurrencyID=0 ");
   };
   auto step13 = [&] {
     std::string sZero;
@@ -221,14 +221,13 @@ void Recompute(Kind kind, const ado::ConnectionPtr& cn, const std::string& N, in
   };
   auto step14 = [&] {
     for (int32_t L = lMax; L >= lMin - 1; --L) {
-      cn->Execute("Update " + N + " SET " + SL + " FROM " + N + " t1 INNER JOIN ( " +
-                  "Select a.FNumber,a.FDetail,a.Fyear,a.FPeriod,a.FAccountID,a.FCurrencyID," + UL + " FROM " + N +
-                  " a INNER JOIN " + N + " b " +
-                  "ON b.FParentID =a.FAccountID  AND b.Fcurrencyid=a.FCurrencyid  and b.FDetailid=0 and b.FYear=a.FYear and b.Fperiod=a.FPeriod and b.FLevel=" +
-                  std::to_string(L) + " " +
-                  " WHERE a.FDetail=0 GROUP BY a.FNumber,a.FDetail,a.Fyear,a.FPeriod,a.FAccountID,a.FCurrencyID " + " ) t2 " +
-                  "ON t1.FAccountid=t2.FAccountid and t1.FDetail=0 and t1.FYear=t2.FYear and t1.FPeriod=t2.FPeriod and t1.FDetailid=0 and t1.FCurrencyID=t2.FCurrencyID " +
-                  " and t1.FLevel=" + std::to_string(L - 1));
+      updateFromSums("a.FNumber,a.FDetail,a.Fyear,a.FPeriod,a.FAccountID,a.FCurrencyID," + UL,
+                     " a INNER JOIN " + N + " b " +
+                         "ON b.FParentID =a.FAccountID  AND b.Fcurrencyid=a.FCurrencyid  and b.FDetailid=0 and b.FYear=a.FYear and b.Fperiod=a.FPeriod and b.FLevel=" +
+                         std::to_string(L) + " " +
+                         " WHERE a.FDetail=0 GROUP BY a.FNumber,a.FDetail,a.Fyear,a.FPeriod,a.FAccountID,a.FCurrencyID ",
+                     "ON t1.FAccountid=t2.FAccountid and t1.FDetail=0 and t1.FYear=t2.FYear and t1.FPeriod=t2.FPeriod and t1.FDetailid=0 and t1.FCurrencyID=t2.FCurrencyID " +
+                         std::string(" and t1.FLevel=") + std::to_string(L - 1));
     }
   };
   if (kind == Kind::Balance) {
