@@ -2,6 +2,7 @@
 // fake service where a test needs answers the stand-in never gives).
 #include "ledger_utils/access_rights.h"
 
+#include "../support/fake_security.h"
 #include "family/data_access/data_access.h"
 #include "ledger_fixture.h"
 #include "platform/automation/error.h"
@@ -14,15 +15,6 @@ namespace {
 
 using automation::ObjectPtr;
 using automation::Variant;
-
-// A security service whose administrator answer the test sets.
-class FakeSecurity : public opvbase::SecurityInfo {
- public:
-  static inline bool administrator = false;
-  Variant GetCurrentUserID() override { return Variant(int32_t{20}); }
-  bool IsAdministrator(const Variant&) override { return administrator; }
-  bool AccessCheck(const std::string&, int32_t&, int32_t&, int32_t&, bool, std::string&) override { return true; }
-};
 
 // A data access service that restricts t_Account and answers fixed From and Where texts.
 class FakeAccessInfo : public opvbase::AccessInfo {
@@ -80,8 +72,7 @@ class AccessRightsTest : public LedgerTest {
     return text;
   }
 
-  automation::ScopedRegistration security_{opvbase::kSecurityInfoProgId,
-                                           [] { return ObjectPtr(std::make_shared<FakeSecurity>()); }};
+  testsupport::ScopedFakeSecurity security_;
 };
 
 TEST_F(AccessRightsTest, ItemUsedRightMasks) {
@@ -103,10 +94,10 @@ TEST_F(AccessRightsTest, ItemUsedRightMasks) {
       {"row_of_another_user", false, 2, 1, 11, false},
   };
   for (const Case& c : cases) {
-    FakeSecurity::administrator = c.administrator;
+    testsupport::FakeSecurity::administrator = c.administrator;
     EXPECT_EQ(HasItemUsedRight(dataSource_, c.type, c.mask, c.item), c.expected) << c.name;
   }
-  FakeSecurity::administrator = false;
+  testsupport::FakeSecurity::administrator = false;
 }
 
 TEST_F(AccessRightsTest, ParentItemRight) {

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "interfaces/security_info.h"
+#include "../support/fake_security.h"
 #include "ledger_fixture.h"
 #include "platform/automation/error.h"
 #include "platform/automation/registry.h"
@@ -12,21 +12,9 @@
 namespace opvgl::testing {
 namespace {
 
-using automation::ObjectPtr;
 using automation::Variant;
 
-// A security service that grants the access masks the test lists and refuses the others.
-class FakeSecurity : public opvbase::SecurityInfo {
- public:
-  static inline std::set<int32_t> granted = {8};
-  Variant GetCurrentUserID() override { return Variant(int32_t{20}); }
-  bool IsAdministrator(const Variant&) override { return false; }
-  bool AccessCheck(const std::string&, int32_t&, int32_t&, int32_t& lMask, bool, std::string& sProc) override {
-    EXPECT_EQ(sProc, "OPVGL.VoucherInfo.GetJournal");
-    if (!granted.count(lMask)) automation::Raise(kErrNoRight, "OPVBase.SecurityInfo", "refused");
-    return true;
-  }
-};
+using testsupport::FakeSecurity;
 
 struct Result {
   std::set<int32_t> vouchers;
@@ -36,7 +24,8 @@ struct Result {
 class JournalQueryTest : public LedgerTest {
  protected:
   void SetUp() override {
-    FakeSecurity::granted = {8};
+    FakeSecurity::granted = std::set<int32_t>{8};
+    FakeSecurity::expectedProc = "OPVGL.VoucherInfo.GetJournal";
     gl_.Exec("INSERT INTO t_User (FUserID, FName, FType) VALUES (20, 'Ann', 0), (21, 'Bob', 0), (22, 'Cid', 0), "
              "(5, 'Clerks', 1)");
     gl_.Exec("INSERT INTO t_Group (FGroupID, FUserID) VALUES (5, 20), (5, 21), (0, 22)");
@@ -84,8 +73,7 @@ class JournalQueryTest : public LedgerTest {
     return pOptions;
   }
 
-  automation::ScopedRegistration security_{opvbase::kSecurityInfoProgId,
-                                           [] { return ObjectPtr(std::make_shared<FakeSecurity>()); }};
+  testsupport::ScopedFakeSecurity security_;
 };
 
 TEST_F(JournalQueryTest, OptionAndModeCombinationsReturnTheirVouchers) {
@@ -164,7 +152,7 @@ TEST_F(JournalQueryTest, UsersSeeWhatTheSecurityServiceGrants) {
   }
   // A member of group 0 only sees nothing with mask 16, not even the vouchers of its own.
   UseDsn(DsnOf(22, "CHS"));
-  FakeSecurity::granted = {16};
+  FakeSecurity::granted = std::set<int32_t>{16};
   EXPECT_TRUE(Run(nullptr, 0).vouchers.empty());
 }
 
