@@ -2,7 +2,10 @@
 // folder of its own under the temporary directory, removed again when the object goes.
 #pragma once
 
+#include <sqlite3.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,8 +49,26 @@ class Ledger {
 
   // The property string of the ledger (user 16, Simplified Chinese).
   const std::string& Dsn() const { return dsn_; }
-  // The SQLite file behind the ledger, for the raw baselines.
-  std::string File() const { return (dir_ / "gl.sqlite").string(); }
+  // The raw baseline: on a connection of its own to the SQLite file behind the ledger, runs
+  // sSetup untimed, then sQuery, whose first column of its first row is a count. Returns that
+  // count (-1 on an error, which is printed) and the query's time in dSeconds.
+  long RawCount(const std::string& sSetup, const std::string& sQuery, double& dSeconds) const {
+    sqlite3* db = nullptr;
+    sqlite3_open((dir_ / "gl.sqlite").string().c_str(), &db);
+    if (!sSetup.empty()) sqlite3_exec(db, sSetup.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    const Clock::time_point start = Clock::now();
+    long lCount = -1;
+    if (sqlite3_prepare_v2(db, sQuery.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+      lCount = static_cast<long>(sqlite3_column_int64(stmt, 0));
+    } else {
+      std::fprintf(stderr, "baseline: %s\n", sqlite3_errmsg(db));
+    }
+    dSeconds = SecondsSince(start);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return lCount;
+  }
   // An open connection to the ledger; closing it is the Ledger's.
   const ado::ConnectionPtr& Connection() const { return cn_; }
 

@@ -7,8 +7,6 @@
 // every place the catalogs register; (b) one raw SQLite statement marks the same ids from the
 // same places (the union of the referencing columns). Usage: object_in_use [B [N]]. Target: (a) well under a second; the ratio shows
 // what the batched statements cost beside the plain query.
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -65,29 +63,19 @@ int main(int argc, char** argv) {
   dataSource.SetParseObject(parse);
   std::vector<int32_t> ids;
   for (int32_t id = 1; id <= batch; ++id) ids.push_back(id);
-  bench::Clock::time_point start = bench::Clock::now();
+  const bench::Clock::time_point start = bench::Clock::now();
   ado::RecordsetPtr used = opvgl::ObjectInUsedBatch(dataSource, opvgl::kObjectAccount, ids, 0);
   const double checkSeconds = bench::SecondsSince(start);
   const long checkUsed = used ? static_cast<long>(used->RecordCount()) : -1;
 
   // (b) one statement over the same places, in raw SQLite.
-  sqlite3* db = nullptr;
-  sqlite3_open(ledger.File().c_str(), &db);
-  const std::string baseline =
+  double baselineSeconds = 0;
+  const long baselineUsed = ledger.RawCount(
+      "",
       "SELECT COUNT(*) FROM (SELECT FAccountID id FROM t_VoucherEntry UNION SELECT FAccountID2 FROM t_VoucherEntry "
       "UNION SELECT FParentID FROM t_Account UNION SELECT FAccountID FROM t_Settle) WHERE id BETWEEN 1 AND " +
-      std::to_string(batch);
-  sqlite3_stmt* stmt = nullptr;
-  start = bench::Clock::now();
-  long baselineUsed = -1;
-  if (sqlite3_prepare_v2(db, baseline.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-    baselineUsed = sqlite3_column_int64(stmt, 0);
-  } else {
-    std::fprintf(stderr, "baseline: %s\n", sqlite3_errmsg(db));
-  }
-  const double baselineSeconds = bench::SecondsSince(start);
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
+          std::to_string(batch),
+      baselineSeconds);
 
   std::printf("accounts %d, entries %d, batch %d ids\n", accounts, 4 * vouchers, batch);
   std::printf("(a) ObjectInUsedBatch     %8.3f s  (%ld used)\n", checkSeconds, checkUsed);

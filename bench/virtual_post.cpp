@@ -7,8 +7,6 @@
 // account level, each currency and all currencies); (b) one raw SQLite statement computes the
 // closing balance of every account level, currency and period from the same rows. Usage:
 // virtual_post [N]. Target: (a) / (b) <= 5.
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -76,16 +74,13 @@ int main(int argc, char** argv) {
   const long virtualRows = static_cast<long>(rows->Value(0).ToLong());
   opvgl::posting::DropVirtualTables(cn, *tables);
 
-  // (b) one GROUP BY on the same rows, in raw SQLite.
-  sqlite3* db = nullptr;
-  sqlite3_open(ledger.File().c_str(), &db);
-  sqlite3_exec(db,
-               "CREATE TEMP TABLE p (n INTEGER PRIMARY KEY); INSERT INTO p VALUES (1),(2),(3),(4),(5),(6),(7),(8),"
-               "(9),(10),(11),(12)",
-               nullptr, nullptr, nullptr);
-  // Net movements per detail account, currency and period first; then every account level
-  // (the account itself and its parents by number prefix) and every period up to the last.
-  const char* baseline =
+  // (b) one GROUP BY on the same rows, in raw SQLite: net movements per detail account,
+  // currency and period first; then every account level (the account itself and its parents by
+  // number prefix) and every period up to the last.
+  double baselineSeconds = 0;
+  const long baselineRows = ledger.RawCount(
+      "CREATE TEMP TABLE p (n INTEGER PRIMARY KEY); INSERT INTO p VALUES (1),(2),(3),(4),(5),(6),(7),(8),"
+      "(9),(10),(11),(12)",
       "SELECT COUNT(*) FROM (SELECT a.FAccountID, m.FCurrencyID, p.n, SUM(m.net) "
       "FROM (SELECT e.FAccountID, e.FCurrencyID, v.FPeriod, "
       "SUM(CASE WHEN e.FDC = 1 THEN e.FAmount ELSE -e.FAmount END) AS net "
@@ -94,18 +89,8 @@ int main(int argc, char** argv) {
       "JOIN t_Account d ON d.FAccountID = m.FAccountID "
       "JOIN t_Account a ON a.FAccountID = d.FAccountID OR d.FNumber LIKE a.FNumber || '.%' "
       "JOIN p ON m.FPeriod <= p.n "
-      "GROUP BY a.FAccountID, m.FCurrencyID, p.n)";
-  sqlite3_stmt* stmt = nullptr;
-  start = Clock::now();
-  long baselineRows = -1;
-  if (sqlite3_prepare_v2(db, baseline, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-    baselineRows = sqlite3_column_int64(stmt, 0);
-  } else {
-    std::fprintf(stderr, "baseline: %s\n", sqlite3_errmsg(db));
-  }
-  const double baselineSeconds = bench::SecondsSince(start);
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
+      "GROUP BY a.FAccountID, m.FCurrencyID, p.n)",
+      baselineSeconds);
 
   std::printf("vouchers %d (entries %d), periods 12, accounts %d\n", n, 4 * n, id);
   std::printf("(a) VirtualPost          %8.3f s  (%ld virtual rows)\n", virtualSeconds, virtualRows);

@@ -110,10 +110,7 @@ const CommandRegistrar kRegistrar{
                      {"account", true, "", "NUMBER", "the account and every account below it"},
                      {"unposted", false, "", "", "unposted vouchers only"},
                      {"adjusting", false, "", "", "the vouchers of adjusting periods"},
-                     {"as", true, "", "USER",
-                      "the user (a t_User id or name) whose view is shown; only administrators\n"
-                      "may show another user's view. Default: the caller"},
-                     FormatOptionSpec()}),
+                     AsUserOptionSpec(), FormatOptionSpec()}),
      "ledger"}};
 
 }  // namespace

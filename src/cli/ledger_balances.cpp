@@ -108,6 +108,12 @@ int32_t LedgerUserID(const ado::ConnectionPtr& pConnection, const std::string& s
   return rs->Value(0).ToLong();
 }
 
+OptionSpec AsUserOptionSpec() {
+  return {"as", true, "", "USER",
+          "the user (a t_User id or name) whose view is shown; only administrators\n"
+          "may show another user's view. Default: the caller"};
+}
+
 namespace {
 
 const char* const kHelp =
@@ -227,10 +233,7 @@ const CommandRegistrar kRegistrar{
                      {"include-unposted", false, "", "",
                       "count every unposted voucher of the range as if it were posted"},
                      {"include-voided", false, "", "", "with --include-unposted: voided ones too"},
-                     {"as", true, "", "USER",
-                      "the user (a t_User id or name) whose view is shown; only administrators\n"
-                      "may show another user's view. Default: the caller"},
-                     FormatOptionSpec()}),
+                     AsUserOptionSpec(), FormatOptionSpec()}),
      "ledger"}};
 
 }  // namespace
