@@ -244,6 +244,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
   virtual Properties& GetProperties() = 0;
 };
 
+// Where the last failed Execute (of a command or a connection) on this thread failed, beyond
+// the error's number, source and description, which stay as raised: the parameter whose value
+// did not fit its type or size, or the column that a NOT NULL or length error is about. Every
+// Execute clears it when it starts; it then stays until the next Execute on the thread, so a
+// caller that handles an error reads it before it runs another statement.
+struct FailurePoint {
+  int32_t Parameter = 0;      // 1-based position of the parameter that did not fit; 0 when none
+  Variant Value;              // that parameter's value
+  DataTypeEnum Type = adEmpty;  // its declared type and size
+  int32_t Size = 0;
+  std::string Table;          // the table and column the database named ("" when none)
+  std::string Column;
+  std::string CommandText;    // the statement that failed
+};
+const FailurePoint& LastFailurePoint();
+
 // Runs a script the way a query tool does: batches are separated by lines that hold only "GO"
 // (any letter case, blanks around it allowed); a batch of nothing but blank and "--" comment
 // lines is skipped. Each batch runs with Execute; the first error ends the script.

@@ -39,7 +39,12 @@ const char* const kRPItemParent =
     " Where t2.FParentID = 0 And t2.FLevel > 1";
 
 // Fix-ups complete rows that the writers already counted, so they report nothing themselves.
+// run.Step names the fix-up while it runs (what a failure note says, writers/run_failure.h).
 void Run(ImportRun& run, const ado::CommandPtr& pCommand, const char* sSql) {
+  if (sSql == kAccountRoot) run.Step = kAccountRootStep;
+  if (sSql == kItemParent) run.Step = kItemParentStep;
+  if (sSql == kRPItemTop) run.Step = kRPItemTopStep;
+  if (sSql == kRPItemParent) run.Step = kRPItemParentStep;
   pCommand->CommandText = sSql;
   run.Execute(pCommand);
 }

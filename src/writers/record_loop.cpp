@@ -4,11 +4,24 @@
 #include "common/sql_text.h"
 #include "context/data_source.h"
 #include "services/security.h"
+#include "writers/run_failure.h"
 
 namespace opvgl {
 namespace {
 
 thread_local RunObserver* tObserver = nullptr;
+thread_local int tRunDepth = 0;  // record loops running on this thread (nested imports)
+
+// Counts a record loop while it runs; the outermost one forgets the last failure note.
+class RunDepth {
+ public:
+  RunDepth() {
+    if (tRunDepth++ == 0) ClearRunFailure();
+  }
+  ~RunDepth() { --tRunDepth; }
+  RunDepth(const RunDepth&) = delete;
+  RunDepth& operator=(const RunDepth&) = delete;
+};
 
 bool IsItemDataType(int32_t iDataType) {
   return iDataType == kSupplier || (iDataType >= kMaterial && iDataType <= kDepartment);
@@ -35,7 +48,41 @@ void Dispatch(ImportRun& run) {
   }
 }
 
+// The rows from the current one to the end, the fix-ups and the watermark.
+void WalkRows(ImportRun& run) {
+  const int32_t iDataType = run.DataType;
+  while (!run.Rows->Eof()) {
+    if (tObserver != nullptr) tObserver->OnRow(iDataType, run.Rows->AbsolutePosition());
+    run.Reads.clear();
+    const std::string sTime = GetTimeString(run.Field("FOperDate").ToBytes());
+    if (sTime > run.MaxTimeString) run.MaxTimeString = sTime;
+
+    run.MainCommand = run.NewCommand();
+    run.SecondCommand = run.NewCommand();
+
+    if (IsItemDataType(iDataType)) {
+      run.ItemName = QuoteSQL(run.Field("FName").ToString());
+      run.ItemNumber = QuoteSQL(run.Field("FFullNumber").ToString());
+      run.ItemExternID = run.Field("FItemID").ToLong();
+    }
+    Dispatch(run);
+    run.Rows->MoveNext();
+  }
+  run.MainCommand.reset();
+  run.SecondCommand.reset();
+
+  RunFixUps(run);
+  run.Step = "the watermark";
+  if (!run.MaxTimeString.empty()) run.Owner.SaveWatermark(run.MaxTimeString, iDataType);
+}
+
+
 }  // namespace
+
+const automation::Variant& ImportRun::Field(const std::string& sName) const {
+  Reads.push_back({Rows->AbsolutePosition(), sName});
+  return Rows->Value(sName);
+}
 
 int32_t ImportRun::NativeID(int32_t iDataType, int32_t iExternID) {
   return Owner.GetNativeID(iDataType, iExternID, Connection);
@@ -87,29 +134,16 @@ void UpdateData(RunOwner& owner, CDataSource& dataSource, RunInput input) {
   const ado::RecordsetPtr& rsRows = run.Rows;
 
   if (tObserver != nullptr) tObserver->OnRunStart(iDataType, rsRows->RecordCount());
-  while (!run.Rows->Eof()) {
-    if (tObserver != nullptr) tObserver->OnRow(iDataType, run.Rows->AbsolutePosition());
-    const std::string sTime = GetTimeString(run.Field("FOperDate").ToBytes());
-    if (sTime > run.MaxTimeString) run.MaxTimeString = sTime;
-
-    run.MainCommand = run.NewCommand();
-    run.SecondCommand = run.NewCommand();
-
-    if (IsItemDataType(iDataType)) {
-      run.ItemName = QuoteSQL(run.Field("FName").ToString());
-      run.ItemNumber = QuoteSQL(run.Field("FFullNumber").ToString());
-      run.ItemExternID = run.Field("FItemID").ToLong();
-    }
-    Dispatch(run);
-    run.Rows->MoveNext();
+  RunDepth depth;
+  try {
+    WalkRows(run);
+  } catch (const automation::Error& e) {
+    NoteRunFailure(run, e);
+    throw;
   }
-  run.MainCommand.reset();
-  run.SecondCommand.reset();
-
-  RunFixUps(run);
-  if (!run.MaxTimeString.empty()) owner.SaveWatermark(run.MaxTimeString, iDataType);
   if (tObserver != nullptr) tObserver->OnRunEnd(iDataType, run.MaxTimeString);
 }
+
 
 RunObserver* SetRunObserver(RunObserver* pObserver) {
   RunObserver* pPrevious = tObserver;

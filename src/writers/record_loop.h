@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "common/data_types.h"
 #include "interfaces/ado.h"
@@ -99,8 +100,17 @@ struct ImportRun {
 
   std::string MaxTimeString;  // greatest time string seen so far ("" before the first row)
 
-  // The value of a source field on the current row (kItemNotFound when absent).
-  const automation::Variant& Field(const std::string& sName) const { return Rows->Value(sName); }
+  // The fields read through Field() since the loop head, each with the row it was read on: where
+  // a failure's field is looked for (writers/run_failure.h).
+  struct FieldRead {
+    int32_t Row;
+    std::string Name;
+  };
+  mutable std::vector<FieldRead> Reads;
+  const char* Step = "";  // the fix-up that runs, "" while rows are written
+
+  // The value of a source field on the current row (kItemNotFound when absent); noted in Reads.
+  const automation::Variant& Field(const std::string& sName) const;
 
   // Owner.GetNativeID(iDataType, iExternID, Connection): the GL item id of a source id, with
   // the on-demand import of the missing base data (which runs a nested import on Owner).
@@ -157,7 +167,12 @@ void WriteContract(ImportRun& run);          // 121 and 122 (run.DataType tells 
 bool ApplyDeleteRule(ImportRun& run, const std::string& sTableName,
                      const automation::Variant& vDeletedID);
 
-// The set-based fix-ups of a data type, run after its last row.
+// The set-based fix-ups of a data type, run after its last row. Each names itself in run.Step
+// while it runs, with one of these.
+inline constexpr const char* kAccountRootStep = "the account root fix-up";
+inline constexpr const char* kItemParentStep = "the item parent fix-up";
+inline constexpr const char* kRPItemTopStep = "the RP item top fix-up";
+inline constexpr const char* kRPItemParentStep = "the RP item parent fix-up";
 void RunFixUps(ImportRun& run);
 
 // Observer of the runs on the current thread (glimport's progress line and summary). Runs

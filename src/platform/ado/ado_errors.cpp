@@ -35,4 +35,22 @@ ErrorItem ProviderErrorItem(const engine::Error& error, int32_t iHresult) {
   return item;
 }
 
+namespace {
+thread_local FailurePoint tFailurePoint;
+thread_local bool tFailurePointSet = false;
+}  // namespace
+
+const FailurePoint& LastFailurePoint() { return tFailurePoint; }
+
+void ClearFailurePoint() {
+  if (!tFailurePointSet) return;
+  tFailurePoint = FailurePoint();
+  tFailurePointSet = false;
+}
+
+FailurePoint& SetFailurePoint() {
+  tFailurePointSet = true;
+  return tFailurePoint;
+}
+
 }  // namespace ado

@@ -18,4 +18,10 @@ namespace ado {
 // Description the engine's message, NativeError and SQLState from the engine.
 ErrorItem ProviderErrorItem(const engine::Error& error, int32_t iHresult);
 
+// The failure point of this thread (interfaces/ado.h): cleared when an Execute starts, filled in
+// where the failure is found (cheap when nothing failed: the statement text is copied only on
+// failure).
+void ClearFailurePoint();
+FailurePoint& SetFailurePoint();
+
 }  // namespace ado

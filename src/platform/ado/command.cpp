@@ -36,6 +36,7 @@ class CommandImpl : public Command {
   RecordsetPtr Execute(int32_t* recordsAffected) override {
     auto* connection = dynamic_cast<ConnectionImpl*>(connection_.get());
     if (connection == nullptr || connection->State() != adStateOpen) RaiseConnectionInvalid();
+    ClearFailurePoint();
 
     // Bind: convert every value first; a bad value stops the call before the engine runs.
     std::vector<engine::Param> bound;
@@ -53,6 +54,12 @@ class CommandImpl : public Command {
         try {
           param.value = ConvertToAdoType(p.Value, spec, "Parameter " + std::to_string(i + 1));
         } catch (const automation::Error& e) {
+          FailurePoint& point = SetFailurePoint();
+          point.Parameter = static_cast<int32_t>(i + 1);
+          point.Value = p.Value;
+          point.Type = p.Type;
+          point.Size = p.Size;
+          point.CommandText = CommandText;
           connection->RaiseLayerError(e);
         }
       }
@@ -61,10 +68,16 @@ class CommandImpl : public Command {
     }
 
     const bool procedure = CommandType == adCmdStoredProc;
-    engine::Result result = connection->Run([&](engine::Session& session) {
-      return procedure ? session.ExecuteProcedure(CommandText, bound)
-                       : session.Execute(CommandText, bound);
-    });
+    engine::Result result;
+    try {
+      result = connection->Run([&](engine::Session& session) {
+        return procedure ? session.ExecuteProcedure(CommandText, bound)
+                         : session.Execute(CommandText, bound);
+      });
+    } catch (const automation::Error&) {
+      SetFailurePoint().CommandText = CommandText;
+      throw;
+    }
 
     for (size_t k = 0; k < bound.size(); ++k) {
       Parameter& p = *parameters_[boundIndex[k]];

@@ -42,12 +42,19 @@ void ConnectionImpl::Close() {
 
 RecordsetPtr ConnectionImpl::Execute(const std::string& commandText, int32_t* recordsAffected,
                                      int32_t options) {
+  ClearFailurePoint();
   bool procedure = options != -1 && (options & 0x0F) == adCmdStoredProc;
-  engine::Result result = Run([&](engine::Session& session) {
-    std::vector<engine::Param> none;
-    return procedure ? session.ExecuteProcedure(commandText, none)
-                     : session.Execute(commandText, none);
-  });
+  engine::Result result;
+  try {
+    result = Run([&](engine::Session& session) {
+      std::vector<engine::Param> none;
+      return procedure ? session.ExecuteProcedure(commandText, none)
+                       : session.Execute(commandText, none);
+    });
+  } catch (const automation::Error&) {
+    SetFailurePoint().CommandText = commandText;
+    throw;
+  }
   if (recordsAffected != nullptr) *recordsAffected = static_cast<int32_t>(result.rowsAffected);
   return FirstRecordset(result);
 }
@@ -60,6 +67,8 @@ engine::Result ConnectionImpl::Run(
     return fCall(*session_);
   } catch (const engine::Error& e) {
     errors_.push_back(ProviderErrorItem(e, kErrorsInCommand));
+    SetFailurePoint().Table = e.Table();
+    SetFailurePoint().Column = e.Column();
     throw automation::Error(kErrorsInCommand, kProviderSource, e.what());
   } catch (const automation::Error& e) {
     errors_.push_back(ErrorItem{e.Number(), e.Source(), e.Description(), 0, ""});

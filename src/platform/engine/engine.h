@@ -61,11 +61,22 @@ class Error : public std::runtime_error {
   int32_t NativeError() const { return nativeError_; }
   const std::string& SqlState() const { return sqlState_; }
   int Severity() const { return severity_; }
+  // The column a constraint error is about (515 NOT NULL, 8152 length), with its table when the
+  // database names it; both "" otherwise. Not part of the message, which stays SQL Server's.
+  const std::string& Table() const { return table_; }
+  const std::string& Column() const { return column_; }
+  Error& SetColumn(std::string table, std::string column) {
+    table_ = std::move(table);
+    column_ = std::move(column);
+    return *this;
+  }
 
  private:
   int32_t nativeError_;
   std::string sqlState_;
   int severity_;
+  std::string table_;
+  std::string column_;
 };
 
 // Where a catalog lives. `server` is the connection string's Data Source: a directory path, or

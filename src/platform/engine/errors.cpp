@@ -243,7 +243,8 @@ Error TranslateSqliteError(int sqliteCode, std::string_view message) {
   if (StartsWith(message, "NOT NULL constraint failed: ")) {
     SplitTableColumn(message.substr(28), table, column);
     return MakeError(515, "Cannot insert the value NULL into column '" + column + "', table '" +
-                              UserTableName(table) + "'; column does not allow nulls. INSERT fails.");
+                              UserTableName(table) + "'; column does not allow nulls. INSERT fails.")
+        .SetColumn(UserTableName(table), column);
   }
   if (StartsWith(message, "UNIQUE constraint failed: ")) {
     SplitTableColumn(message.substr(26), table, column);
@@ -253,7 +254,11 @@ Error TranslateSqliteError(int sqliteCode, std::string_view message) {
   }
   if (StartsWith(message, "CHECK constraint failed: ") &&
       message.find("__len") != std::string_view::npos) {
-    return MakeError(8152, "String or binary data would be truncated.");
+    // The length check of a column is named "__len:<column>" (older databases: "__len").
+    std::string_view name = message.substr(message.find("__len") + 5);
+    Error error = MakeError(8152, "String or binary data would be truncated.");
+    if (!name.empty() && name.front() == ':') error.SetColumn("", std::string(name.substr(1)));
+    return error;
   }
   if ((StartsWith(message, "table ") || StartsWith(message, "view ")) &&
       message.find("already exists") != std::string_view::npos) {

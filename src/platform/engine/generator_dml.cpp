@@ -353,7 +353,10 @@ std::string Generator::ColumnSql(const ColumnDef& column, const ColumnOptions& o
                   column.type.base == BaseType::Binary || column.type.base == BaseType::VarBinary) &&
                  column.type.length > 0;
   if (bounded) {
-    out += " CONSTRAINT \"__len\" CHECK(length(";
+    // The constraint names its column, so that a length error can say which column it was.
+    out += " CONSTRAINT ";
+    AppendQuoted(out, "__len:" + column.name);
+    out += " CHECK(length(";
     AppendQuoted(out, column.name);
     out += ") <= " + std::to_string(column.type.length) + ")";
   }
