@@ -2,7 +2,16 @@
 //
 // Each data type is one call of the component through the host (its own transaction). A
 // progress line is shown on stderr when it is a terminal; at the end a summary lists, per data
-// type, the watermark sent and the rows read, and per GL table the rows written.
+// type, the watermark sent, the rows read and the watermark stored afterwards, and per GL table
+// the rows written.
+//
+// --dry-run makes every data type one call on a single component inside ONE host call, so each
+// data type sees what the earlier ones wrote, as in a real import; the summary is gathered
+// inside that transaction, and then the root votes abort, so everything rolls back. The export
+// component of a dry run holds back the ReturnID reports that would write to the source. What a
+// dry run cannot keep from moving: the identity counters, which never hand a value out twice,
+// even after a rollback (as on SQL Server), so a voucher's GL id after a dry run is not the one
+// the same import would have given without it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,7 +23,9 @@
 #include "cli/component.h"
 #include "cli/options.h"
 #include "common/data_types.h"
+#include "family/exporter/data_export.h"
 #include "interfaces/ado.h"
+#include "platform/automation/registry.h"
 #include "platform/complus/host.h"
 #include "writers/record_loop.h"
 
@@ -31,7 +42,15 @@ const std::string kHelp = std::string(
     "  101 vouchers, 111 purchase invoices, 112 sales invoices, 121 purchase contracts,\n"
     "  122 sales contracts.\n"
     "Each data type is imported in a transaction of its own: a failing data type leaves the GL\n"
-    "database and its watermark as they were and stops the command.\n");
+    "database and its watermark as they were and stops the command. A failure is printed with\n"
+    "where the import failed: the data type, the source row and its key fields, the field at\n"
+    "fault and, for common faults of the source, a hint on what to fix.\n\n"
+    "--dry-run runs the same import in one transaction, prints the same summary (rows read,\n"
+    "rows written per GL table, the watermarks it would store) and rolls everything back: the\n"
+    "GL database and the source are left as they were. The reports that a voucher import sends\n"
+    "back to the source (the export component's ReturnID, which records the GL voucher on the\n"
+    "source voucher) are held back, not written. Identity values that the dry run drew are not\n"
+    "handed out again, as on SQL Server after a rollback.\n");
 
 // Collects what the runs report, and draws the progress line.
 class Progress : public opvgl::RunObserver {
@@ -105,29 +124,75 @@ std::string StoredWatermark(const std::string& sConnectString, const opvgl::Data
   return sValue.empty() ? "(empty)" : sValue;
 }
 
+// What the summary shows of one data type.
+struct Done {
+  const opvgl::DataTypeInfo* info;
+  std::string sWatermark;     // sent to the export component
+  std::string sNewWatermark;  // stored after the run
+};
+
+// Imports each data type with fImport(code) between two readings of its watermark.
+template <class F>
+void ImportEach(const std::vector<int32_t>& codes, const std::string& sConnect,
+                Progress& progress, std::vector<Done>& done, F&& fImport) {
+  for (int32_t lCode : codes) {
+    const opvgl::DataTypeInfo* info = opvgl::FindDataType(lCode);
+    std::string sWatermark = StoredWatermark(sConnect, *info);
+    fImport(lCode);
+    progress.Clear();
+    done.push_back({info, sWatermark, StoredWatermark(sConnect, *info)});
+  }
+}
+
+void PrintSummary(const std::vector<Done>& done, const Progress& progress) {
+  std::printf("%-5s %-20s %-20s %10s  %-20s\n", "type", "data", "since watermark", "rows read",
+              "new watermark");
+  for (const Done& d : done) {
+    std::printf("%-5d %-20s %-20s %10d  %-20s\n", d.info->lCode, d.info->sName,
+                d.sWatermark.c_str(), progress.Read(d.info->lCode), d.sNewWatermark.c_str());
+  }
+  std::printf("\n%-22s %12s\n", "GL table", "rows written");
+  if (progress.Written().empty()) std::printf("%-22s %12s\n", "(none)", "0");
+  for (const auto& [sTable, lRows] : progress.Written()) {
+    std::printf("%-22s %12lld\n", sTable.c_str(), static_cast<long long>(lRows));
+  }
+}
+
 int Run(const ParsedOptions& options) {
   if (options.Positional().size() != 1) throw UsageError("give one data type, or all");
   const std::vector<int32_t> codes = SelectDataTypes(options.Positional()[0]);
   const std::string sDsn = BuildDsn(options);
   const std::string sConnect = LedgerConnectString(sDsn);
+  const bool bDryRun = options.Has("dry-run");
 
   Progress progress(isatty(fileno(stderr)) != 0);
   opvgl::RunObserver* pPrevious = opvgl::SetRunObserver(&progress);
-  struct Done { const opvgl::DataTypeInfo* info; std::string sWatermark; };
   std::vector<Done> done;
+  const int64_t lHeldBefore = family::HeldBackReturnIDs();
   try {
-    for (int32_t lCode : codes) {
-      const opvgl::DataTypeInfo* info = opvgl::FindDataType(lCode);
-      std::string sWatermark = StoredWatermark(sConnect, *info);
+    if (bDryRun) {
+      // The export components of this run write nothing to the source.
+      automation::ScopedRegistration holdBack(q9iexp::kDataExportProgId, [] {
+        return automation::ObjectPtr(std::make_shared<family::DataExportStandIn>(true));
+      });
       auto pImport = CreateImportData();
-      complus::Host::Call(pImport, [&] { return pImport->Import(sDsn, lCode); });
-      progress.Clear();
-      done.push_back({info, sWatermark});
+      complus::Host::Call(pImport, [&] {
+        ImportEach(codes, sConnect, progress, done,
+                   [&](int32_t lCode) { pImport->Import(sDsn, lCode); });
+        complus::GetObjectContext().SetAbort();  // the last vote: everything rolls back
+      });
+    } else {
+      ImportEach(codes, sConnect, progress, done, [&](int32_t lCode) {
+        auto pImport = CreateImportData();
+        complus::Host::Call(pImport, [&] { return pImport->Import(sDsn, lCode); });
+      });
     }
   } catch (...) {
     progress.Clear();
     opvgl::SetRunObserver(pPrevious);
-    if (!done.empty()) {
+    if (bDryRun) {
+      std::fprintf(stderr, "glimport import: dry run, nothing was written\n");
+    } else if (!done.empty()) {
       std::fprintf(stderr, "glimport import: imported before the failure:");
       for (const Done& d : done) std::fprintf(stderr, " %d", d.info->lCode);
       std::fprintf(stderr, "\n");
@@ -136,21 +201,20 @@ int Run(const ParsedOptions& options) {
   }
   opvgl::SetRunObserver(pPrevious);
 
-  std::printf("%-5s %-20s %-20s %10s\n", "type", "data", "since watermark", "rows read");
-  for (const Done& d : done) {
-    std::printf("%-5d %-20s %-20s %10d\n", d.info->lCode, d.info->sName, d.sWatermark.c_str(),
-                progress.Read(d.info->lCode));
+  if (bDryRun) {
+    std::printf("dry run: rolled back, the GL database and the source are as they were "
+                "(%lld reports to the source held back)\n\n",
+                static_cast<long long>(family::HeldBackReturnIDs() - lHeldBefore));
   }
-  std::printf("\n%-22s %12s\n", "GL table", "rows written");
-  if (progress.Written().empty()) std::printf("%-22s %12s\n", "(none)", "0");
-  for (const auto& [sTable, lRows] : progress.Written()) {
-    std::printf("%-22s %12lld\n", sTable.c_str(), static_cast<long long>(lRows));
-  }
+  PrintSummary(done, progress);
   return 0;
 }
 
 const CommandRegistrar kRegistrar{
-    {"import", "import one data type, or all of them", kHelp, Run, 40, DsnOptionSpecs()}};
+    {"import", "import one data type, or all of them", kHelp, Run, 40,
+     WithDsnOptions({{"dry-run", false, "", "",
+                      "import in one transaction, print the summary and roll back; nothing is\n"
+                      "written to the GL database or to the source (ReturnID is held back)"}})}};
 
 }  // namespace
 }  // namespace glimport

@@ -14,6 +14,7 @@
 #include "family/sysprofile/system_profile.h"
 #include "family/voucher/voucher_service.h"
 #include "import/import_data.h"
+#include "writers/run_failure.h"
 
 namespace glimport {
 
@@ -51,6 +52,11 @@ void PrintError(const automation::Error& e) {
   std::fprintf(stderr, "glimport: error 0x%08X (%d)\n  source: %s\n  description: %s\n",
                static_cast<unsigned>(e.Number()), e.Number(), e.Source().c_str(),
                e.Description().c_str());
+  if (const opvgl::RunFailure* failure = opvgl::RunFailureOf(e)) {
+    for (const std::string& sLine : opvgl::DescribeRunFailure(*failure)) {
+      std::fprintf(stderr, "  %s\n", sLine.c_str());
+    }
+  }
 }
 
 }  // namespace glimport

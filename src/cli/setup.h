@@ -18,6 +18,12 @@ std::string DataDirectory();
 //   glimport: error 0x80044010 (-2147205104)
 //     source: OPVGLImport.ImportData.SetConnect
 //     description: It must be Administrator to use this function.
+// and, when the error ended an import run, where the run failed (writers/run_failure.h), one
+// line each, indented the same way:
+//     data type: 51 suppliers
+//     source row: 3 of 40 (FItemID = 8, FFullNumber = '21.001')
+//     field: FName = ..., as parameter 3 (adVarChar(80))
+//     hint: ...
 void PrintError(const automation::Error& e);
 
 }  // namespace glimport

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "../support/gl_database.h"
+#include "../support/test_helpers.h"
 #include "run_glimport.h"
 
 namespace {
@@ -253,3 +254,66 @@ TEST_F(GlimportTest, UsageAndHelp) {
 }
 
 }  // namespace
+
+// A source that is freshly made, with the ledger pointed at it.
+class GlimportImportTest : public GlimportTest {
+ protected:
+  void SetUp() override {
+    GlimportTest::SetUp();
+    ASSERT_EQ(RunGlimport("init " + gl_).status, 0);
+    const std::string sSource = "--server " + server_ + " --database psi";
+    ASSERT_EQ(RunGlimport("demo-source " + sSource + (Filled() ? "" : " --empty")).status, 0);
+    ASSERT_EQ(RunGlimport("set-connect " + gl_ + " --source-server " + server_ +
+                          " --source-database psi").status, 0);
+  }
+  virtual bool Filled() const { return false; }
+  std::string Dump(const std::string& sDatabase) const {
+    return testsupport::DumpDatabase(dir_.Path() + "/" + sDatabase + ".sqlite");
+  }
+};
+
+TEST_F(GlimportImportTest, AFailedImportSaysWhereAfterTheErrorItself) {
+  ASSERT_EQ(RunGlimport("sql --server " + server_ + " --database psi -e " +
+                        Quote("INSERT INTO ps_Supplier (FItemID, FFullNumber, FName, FLevel) "
+                              "VALUES (8, '21.001', 'North Mill', 1)")).status, 0);
+  Result failed = RunGlimport("import " + gl_ + " suppliers");
+  EXPECT_EQ(failed.status, 1) << failed.out;
+  const std::string sError =
+      "glimport: error 0x80040E14 (-2147217900)\n"
+      "  source: Microsoft OLE DB Provider for SQL Server\n"
+      "  description: Cannot insert the value NULL into column 'FParentID', table 't_Item'; "
+      "column does not allow nulls. INSERT fails.\n"
+      "  data type: 51 suppliers\n"
+      "  failed in: the item parent fix-up, after the last of 1 source rows\n"
+      "  column: t_Item.FParentID\n"
+      "  rows at fault: suppliers FItemID = 8 (FFullNumber '21.001'): no item '21' one level up\n"
+      "  hint: an item's parent is missing:";
+  EXPECT_TRUE(Contains(failed.out, sError)) << failed.out;
+}
+
+class GlimportDryRunTest : public GlimportImportTest {
+ protected:
+  bool Filled() const override { return true; }
+};
+
+TEST_F(GlimportDryRunTest, ChangesNothingAndCountsWhatTheImportThenWrites) {
+  const std::string sGL = Dump("gl");
+  const std::string sSource = Dump("psi");
+  Result dry = RunGlimport("import " + gl_ + " all --dry-run");
+  ASSERT_EQ(dry.status, 0) << dry.out;
+  EXPECT_EQ(Dump("gl"), sGL);
+  EXPECT_EQ(Dump("psi"), sSource);
+
+  const std::string sHeading = "dry run: rolled back";
+  ASSERT_EQ(dry.out.rfind(sHeading, 0), 0u) << dry.out;
+  const std::string sDrySummary = dry.out.substr(dry.out.find("\n\n") + 2);
+  EXPECT_TRUE(Contains(dry.out, "t_VoucherEntry")) << dry.out;
+  EXPECT_FALSE(Contains(dry.out, "(0 reports to the source held back)")) << dry.out;
+
+  Result real = RunGlimport("import " + gl_ + " all");
+  ASSERT_EQ(real.status, 0) << real.out;
+  EXPECT_EQ(real.out, sDrySummary);
+  // The real import writes both, so the dumps would have seen a write of the dry run.
+  EXPECT_NE(Dump("gl"), sGL);
+  EXPECT_NE(Dump("psi"), sSource);
+}

@@ -4,8 +4,8 @@
 // hint saying what to fix in the source.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +46,8 @@ struct FailureCase {
   // What the printed context must name.
   std::vector<std::string> context;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 void OneSupplierAndMaterial(ImportFixture& db) {
   db.ExecSource("INSERT INTO ps_Supplier (FItemID, FFullNumber, FName) VALUES (7, '21', 'North')");
@@ -184,7 +186,6 @@ TEST_P(ImportFailureTest, KeepsTheErrorAndSaysWhereItFailed) {
     ASSERT_NE(failure, nullptr);
     std::string sPrinted;
     for (const std::string& sLine : opvgl::DescribeRunFailure(*failure)) sPrinted += sLine + "\n";
-    if (std::getenv("SHOW_CONTEXT")) std::printf("%s\n", sPrinted.c_str());
     for (const std::string& sPart : c.context) {
       EXPECT_NE(sPrinted.find(sPart), std::string::npos) << "missing: " << sPart << "\n" << sPrinted;
     }

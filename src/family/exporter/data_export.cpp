@@ -1,5 +1,6 @@
 #include "family/exporter/data_export.h"
 
+#include <atomic>
 #include <cctype>
 
 #include "family/exporter/source_reader.h"
@@ -13,6 +14,7 @@ namespace family {
 namespace {
 
 constexpr const char* kSource = "Q9IExp.DataExport";
+std::atomic<int64_t> tHeldBack{0};
 
 }  // namespace
 
@@ -85,8 +87,14 @@ bool DataExportStandIn::ReturnID(std::string& sConnectString, const automation::
   const int32_t lGLInterID = vGLInterID.ToLong();
   const int32_t lGLNumber = vGLNumber.ToLong();
   complus::SuppressTransaction outside;
+  if (holdBack_) {
+    ++tHeldBack;
+    return SourceVoucherExists(Source(sConnectString), lInterID);
+  }
   return StoreVoucherLink(Source(sConnectString), lInterID, lGLInterID, lGLNumber);
 }
+
+int64_t HeldBackReturnIDs() { return tHeldBack; }
 
 void RegisterDataExport() {
   automation::RegisterClass<DataExportStandIn>(q9iexp::kDataExportProgId);

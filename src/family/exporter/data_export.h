@@ -23,6 +23,10 @@
 //   (replacing an earlier link) and returns True; returns False, recording nothing, when
 //   ps_Voucher has no such voucher. ps_Voucher itself is not written, so its row version stays
 //   and the next import does not offer the voucher again.
+//
+// A stand-in made with bHoldBack (glimport import --dry-run) writes nothing to the source: its
+// ReturnID converts its arguments as above and answers whether ps_Voucher holds the voucher,
+// recording no link; HeldBackReturnIDs() counts the reports kept from the source.
 #pragma once
 
 #include <string>
@@ -34,6 +38,7 @@ namespace family {
 class DataExportStandIn : public q9iexp::DataExport {
  public:
   DataExportStandIn() = default;
+  explicit DataExportStandIn(bool bHoldBack) : holdBack_(bHoldBack) {}
   ~DataExportStandIn() override;
   DataExportStandIn(const DataExportStandIn&) = delete;
   DataExportStandIn& operator=(const DataExportStandIn&) = delete;
@@ -52,7 +57,11 @@ class DataExportStandIn : public q9iexp::DataExport {
 
   ado::ConnectionPtr connection_;
   std::string connectString_;
+  bool holdBack_ = false;
 };
+
+// The ReturnID reports that stand-ins made with bHoldBack kept from the source (process-wide).
+int64_t HeldBackReturnIDs();
 
 // Registers the stand-in under "Q9IExp.DataExport". Idempotent.
 void RegisterDataExport();

@@ -22,13 +22,16 @@ ado::CommandPtr NewCommand(const ado::ConnectionPtr& pConnection, const std::str
 
 }  // namespace
 
-bool StoreVoucherLink(const ado::ConnectionPtr& pConnection, int32_t lInterID,
-                      int32_t lGLInterID, int32_t lGLNumber) {
+bool SourceVoucherExists(const ado::ConnectionPtr& pConnection, int32_t lInterID) {
   ado::CommandPtr pExists =
       NewCommand(pConnection, "SELECT COUNT(*) FROM ps_Voucher WHERE FInterID = ?");
   pExists->Append(IntegerParameter(lInterID));
-  ado::RecordsetPtr rsExists = pExists->Execute();
-  if (rsExists->Value(0).ToLong() == 0) return false;
+  return pExists->Execute()->Value(0).ToLong() != 0;
+}
+
+bool StoreVoucherLink(const ado::ConnectionPtr& pConnection, int32_t lInterID,
+                      int32_t lGLInterID, int32_t lGLNumber) {
+  if (!SourceVoucherExists(pConnection, lInterID)) return false;
 
   const std::string sTable = kVoucherLinkTable;
   ado::CommandPtr pUpdate = NewCommand(

@@ -9,6 +9,9 @@
 
 namespace family {
 
+// True when ps_Voucher holds the source voucher lInterID. Reads only.
+bool SourceVoucherExists(const ado::ConnectionPtr& pConnection, int32_t lInterID);
+
 // Records (or replaces) the GL voucher id and number of the source voucher lInterID and returns
 // true; returns false, recording nothing, when ps_Voucher has no such voucher.
 bool StoreVoucherLink(const ado::ConnectionPtr& pConnection, int32_t lInterID,
