@@ -183,8 +183,12 @@ Candidate FindField(const ImportRun& run, const automation::Error& e,
       break;
   }
   if (IsMissingCurrency(e)) {
-    return LastRead(run, [](const ImportRun::FieldRead& read, const Variant&) {
-      return read.Name == "FCurrencyID";
+    // "Currency 9 does not exist." names the id: of a voucher's entries, the one that holds it.
+    const size_t lAt = e.Description().find_first_of("0123456789");
+    const bool bNamed = lAt != std::string::npos;
+    const double dID = bNamed ? std::strtod(e.Description().c_str() + lAt, nullptr) : 0;
+    return LastRead(run, [&](const ImportRun::FieldRead& read, const Variant& v) {
+      return read.Name == "FCurrencyID" && (!bNamed || (v.IsNumeric() && Magnitude(v) == dID));
     });
   }
   if (e.Source() == kNativeIDSource) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fake_exporter.h"
+#include "family/voucher/voucher_service.h"
 #include "import_fixture.h"
 #include "writers/run_failure.h"
 
@@ -148,6 +149,22 @@ const std::vector<FailureCase>& Cases() {
        static_cast<int32_t>(0x80044047), "OPVGLImport.ImportData.UpdateData", "Invalid CurrencyID",
        {"data type: 111 purchase invoices",
         "source row: 1 of 1 (FInterID = 41, FBillNo = 'PI-41', FEntryID = 1)",
+        "field: FCurrencyID = 9", "hint: FCurrencyID names a currency the GL does not hold"}},
+      {"MissingCurrencyOfAVoucherEntry", 101,
+       [](ImportFixture& db, testsupport::FakeExporter&) {
+         family::RegisterVoucherService();
+         db.ExecGL("INSERT INTO t_VoucherGroup (FGroupID, FName) VALUES (1, 'G')");
+         db.ExecGL("INSERT INTO t_Account (FAccountID, FNumber, FName, FDetail) "
+                   "VALUES (1001, '1001', 'Cash', 1), (2001, '2001', 'Payables', 1)");
+         db.ExecSource("INSERT INTO ps_Voucher (FInterID, FNumber, FDate, FPeriod, FGroup) "
+                       "VALUES (6, 106, '2026-01-05', 1, 1)");
+         db.ExecSource("INSERT INTO ps_VoucherEntry (FInterID, FEntryID, FAccountID, "
+                       "FCurrencyID, FDC, FAmount, FAmountFor) VALUES "
+                       "(6, 1, 1001, 1, 1, 100, 100), (6, 2, 2001, 9, 0, 100, 100)");
+       },
+       static_cast<int32_t>(0x80044047), "OPVGLVoucher.VoucherUpdate.Create",
+       "Currency 9 does not exist.",
+       {"data type: 101 vouchers", "source row: 2 of 2 (FInterID = 6, FNumber = 106, FEntryID = 2)",
         "field: FCurrencyID = 9", "hint: FCurrencyID names a currency the GL does not hold"}},
       {"ReferenceTheOnDemandImportCannotFind", 111,
        [](ImportFixture& db, testsupport::FakeExporter&) {
