@@ -178,6 +178,23 @@ const std::vector<FailureCase>& Cases() {
        "FExternID = 99: FItemClassID = 47",
        {"data type: 111 purchase invoices", "source row: 1 of 1 (FInterID = 41",
         "field: FSupplyID = 99", "hint: the source has no item among its suppliers with FItemID 99"}},
+      {"MissingParentOfAnItemImportedOnDemand", 111,
+       [](ImportFixture& db, testsupport::FakeExporter&) {
+         OneSupplierAndMaterial(db);
+         db.ExecSource("INSERT INTO ps_Supplier (FItemID, FFullNumber, FName, FLevel) "
+                       "VALUES (99, '29.001', 'South Mill', 1)");
+         db.ExecSource("INSERT INTO ps_PurInvoice (FInterID, FBillNo, FDate, FSupplyID) "
+                       "VALUES (41, 'PI-41', '2026-03-02', 99)");
+         db.ExecSource("INSERT INTO ps_PurInvoiceEntry (FInterID, FEntryID, FItemID, FQty, "
+                       "FPrice, FAmount) VALUES (41, 1, 9, 2, 5, 10)");
+       },
+       static_cast<int32_t>(0x80040E14), "Microsoft OLE DB Provider for SQL Server",
+       "Cannot insert the value NULL into column 'FParentID', table 't_Item'; column does not "
+       "allow nulls. INSERT fails.",
+       {"data type: 51 suppliers", "failed in: the item parent fix-up",
+        "rows at fault: suppliers FItemID = 99 (FFullNumber '29.001'): no item '29' one level up",
+        "during: the on-demand import for 111 purchase invoices, source row 1 of 1 (FInterID = 41, "
+        "FBillNo = 'PI-41', FEntryID = 1)"}},
   };
   return cases;
 }
