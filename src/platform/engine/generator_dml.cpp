@@ -30,6 +30,17 @@ bool RoundLiteral(const std::string& text, int scale, std::string& out) {
   return false;  // let __dec round it
 }
 
+// The SET list and FROM clause of an UPDATE that takes its values from the CTE "__u": column i
+// gets "__u"."__v<i>" of the row whose "__rid" is the target row's rowid.
+void AppendSetFromRows(const std::vector<const ColumnInfo*>& columns, std::string& out) {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i) out += ", ";
+    AppendQuoted(out, columns[i]->name);
+    out += " = \"__u\".\"__v" + std::to_string(i) + "\"";
+  }
+  out += " FROM \"__u\" WHERE \"__u\".\"__rid\" = \"__t\".rowid";
+}
+
 }  // namespace
 
 void Generator::GenWriteValue(const Expr& expr, const SqlType& type, std::string& out) {
@@ -267,12 +278,7 @@ SqlText Generator::Update(const UpdateStmt& stmt) {
   cte += ") ";
   out.insert(0, cte);
   out += " AS \"__t\" SET ";
-  for (size_t i = 0; i < columns.size(); ++i) {
-    if (i) out += ", ";
-    AppendQuoted(out, columns[i]->name);
-    out += " = \"__u\".\"__v" + std::to_string(i) + "\"";
-  }
-  out += " FROM \"__u\" WHERE \"__u\".\"__rid\" = \"__t\".rowid";
+  AppendSetFromRows(columns, out);
   return Finish(std::move(out));
 }
 
@@ -456,12 +462,7 @@ SqlText Generator::UpdateView(const UpdateStmt& stmt, const TableInfo& view) {
     GenExpr(*stmt.where, out);
   }
   out += ") UPDATE " + TableSql(base->physical) + " AS \"__t\" SET ";
-  for (size_t i = 0; i < columns.size(); ++i) {
-    if (i) out += ", ";
-    AppendQuoted(out, columns[i]->name);
-    out += " = \"__u\".\"__v" + std::to_string(i) + "\"";
-  }
-  out += " FROM \"__u\" WHERE \"__u\".\"__rid\" = \"__t\".rowid";
+  AppendSetFromRows(columns, out);
   return Finish(std::move(out));
 }
 
