@@ -32,6 +32,7 @@ constexpr Registration kRegistrations[] = {
     {"__div", 2, true, sqlfn::Divide, nullptr, nullptr},
     {"__mod", 2, true, sqlfn::Modulo, nullptr, nullptr},
     {"__to_int", 1, true, sqlfn::ToInt, nullptr, nullptr},
+    {"__to_int", 2, true, sqlfn::ToInt, nullptr, nullptr},
     {"__int", 1, true, sqlfn::IntResult, nullptr, nullptr},
     {"__bigint", 1, true, sqlfn::BigIntResult, nullptr, nullptr},
     {"__ichain", -1, true, sqlfn::IntegerChain, nullptr, nullptr},

@@ -14,6 +14,8 @@
 // regard to case, trailing blanks ignored.
 //   __to_int(x)      CAST to int: truncates numbers, reads binaries big-endian, gives 0 for
 //                    an empty or blank text, raises 245 for other text that is no integer.
+//   __to_int(x, w)   x converted to the integer type of width w (integer_conversion.h: bit 0,
+//                    tinyint 1, smallint 2, int 4, bigint 8), with that type's range errors.
 //   __ichain(ops, x1, ..., xn)  a chain of int/bigint +, - and * from the left, each step
 //                    checked as __int / __bigint check it (one call in place of one per step).
 //   __int(x)         the result of int arithmetic: an integer outside the int range raises

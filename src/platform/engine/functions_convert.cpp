@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/engine/function_support.h"
+#include "platform/engine/integer_conversion.h"
 
 namespace engine::sqlfn {
 
@@ -33,7 +34,43 @@ void Decimal(sqlite3_context* context, int argc, sqlite3_value** argv) {
   sqlite3_result_double(context, ScaledToDouble(scaled, scale));
 }
 
-void ToInt(sqlite3_context* context, int, sqlite3_value** argv) {
+namespace {
+
+// __to_int(x, width): x as a value of the integer type of that width.
+void ToIntegerType(sqlite3_context* context, sqlite3_value* value, IntegerWidth width) {
+  IntegerConversion converted;
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+      sqlite3_result_null(context);
+      return;
+    case SQLITE_INTEGER:
+      converted = IntegerFromInteger(sqlite3_value_int64(value), width);
+      break;
+    case SQLITE_FLOAT:
+      converted = IntegerFromReal(sqlite3_value_double(value), width);
+      break;
+    case SQLITE_BLOB:
+      // Bytes read big-endian, as CAST reads them.
+      ToInt(context, 1, &value);
+      return;
+    default:
+      converted = IntegerFromText(ValueText(value), width);
+  }
+  if (converted.native != 0) {
+    RaiseFromFunction(context, converted.native, converted.message);
+    return;
+  }
+  sqlite3_result_int64(context, converted.value);
+}
+
+}  // namespace
+
+void ToInt(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  if (argc > 1) {
+    int width = sqlite3_value_int(argv[1]);
+    ToIntegerType(context, argv[0], IsIntegerWidth(width) ? static_cast<IntegerWidth>(width) : IntegerWidth::BigInt);
+    return;
+  }
   switch (sqlite3_value_type(argv[0])) {
     case SQLITE_NULL:
       sqlite3_result_null(context);

@@ -35,6 +35,7 @@
 #include "platform/engine/ast.h"
 #include "platform/engine/catalog.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/integer_conversion.h"
 
 namespace engine {
 
@@ -44,6 +45,9 @@ bool HasAggregate(const Expr& e);
 // Whether the digits of an integer literal (with an optional leading '-') fit an int / a bigint.
 bool IsIntLiteral(std::string_view digits);
 bool IsBigIntLiteral(std::string_view digits);
+
+// The width of an integer type (bit, tinyint, smallint, int, bigint) as __to_int takes it.
+IntegerWidth WidthOf(const SqlType& type);
 
 struct SqlText {
   std::string sql;
@@ -175,8 +179,12 @@ class Generator {
   // "(<the view's rows with __rowid>) AS name", with the view's columns in scope.
   void GenViewSource(const TableInfo& view, std::string_view name, std::string& out);
   SqlText UpdateView(const UpdateStmt& stmt, const TableInfo& view);
-  // A value written to a column of `type`: rounded, date-normalised, or unchanged.
+  // A value written to a column of `type`: rounded, date-normalised, converted to an integer
+  // type (integer_conversion.h), or unchanged.
   void GenWriteValue(const Expr& expr, const SqlType& type, std::string& out);
+  // A value written to a column of the integer `type`: literals converted now, integers no
+  // wider than the type as they are, others through __to_int(x, width).
+  void GenIntegerWrite(const Expr& expr, const SqlType& type, std::string& out);
   struct Source {
     std::string name;                        // alias, or table name
     std::vector<std::pair<std::string, SqlType>> columns;

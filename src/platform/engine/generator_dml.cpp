@@ -4,6 +4,7 @@
 
 #include "platform/engine/errors.h"
 #include "platform/engine/functions.h"
+#include "platform/engine/integer_conversion.h"
 #include "platform/engine/tokenizer.h"
 
 namespace engine {
@@ -41,7 +42,49 @@ void AppendSetFromRows(const std::vector<const ColumnInfo*>& columns, std::strin
   out += " FROM \"__u\" WHERE \"__u\".\"__rid\" = \"__t\".rowid";
 }
 
+// Whether every integer literal of the class of `text` (its digit count and sign, whether it
+// fits an int; see auto_parameters.h) fits the integer type of `width`.
+bool ClassFits(std::string_view text, IntegerWidth width) {
+  bool negative = !text.empty() && text[0] == '-';
+  size_t digits = text.size() - (negative ? 1 : 0);
+  switch (width) {
+    case IntegerWidth::Bit: return false;
+    case IntegerWidth::TinyInt: return !negative && digits <= 2;
+    case IntegerWidth::SmallInt: return digits <= 4;
+    case IntegerWidth::Int: return IsIntLiteral(text);
+    case IntegerWidth::BigInt: break;
+  }
+  return IsBigIntLiteral(text);
+}
+
 }  // namespace
+
+void Generator::GenIntegerWrite(const Expr& expr, const SqlType& type, std::string& out) {
+  IntegerWidth width = WidthOf(type);
+  if (expr.kind == ExprKind::Integer && !IsLifted(expr)) {
+    // A literal is converted here; one beyond bigint is numeric, nonzero for bit.
+    IntegerConversion converted = IsBigIntLiteral(expr.text)
+                                      ? IntegerFromInteger(std::strtoll(expr.text.c_str(), nullptr, 10), width)
+                                      : IntegerFromReal(std::strtod(expr.text.c_str(), nullptr), width);
+    if (converted.native != 0) throw MakeError(converted.native, converted.message);
+    out += std::to_string(converted.value);
+    return;
+  }
+  if (expr.kind == ExprKind::Integer && ClassFits(expr.text, width)) {
+    GenLiftedMarker(expr, out);
+    return;
+  }
+  // A column of an integer type no wider than the target's (bit only into bit) is written as it is.
+  SqlType source = expr.kind == ExprKind::Column ? TypeIn(expr, scope_) : SqlType{};
+  if (source.IsInteger() && (width == IntegerWidth::Bit ? source.base == BaseType::Bit
+                                                          : static_cast<int>(WidthOf(source)) <= static_cast<int>(width))) {
+    GenExpr(expr, out);
+    return;
+  }
+  out += "__to_int(";
+  GenExpr(expr, out);
+  out += ", " + std::to_string(static_cast<int>(width)) + ")";
+}
 
 void Generator::GenWriteValue(const Expr& expr, const SqlType& type, std::string& out) {
   if (expr.kind == ExprKind::Null) {
@@ -65,6 +108,10 @@ void Generator::GenWriteValue(const Expr& expr, const SqlType& type, std::string
       return;
     }
     GenRounded(expr, type, out);
+    return;
+  }
+  if (type.IsInteger()) {
+    GenIntegerWrite(expr, type, out);
     return;
   }
   if (type.IsDateTime()) {

@@ -18,7 +18,7 @@ void Generator::GenCast(const Expr& inner, const SqlType& type, std::string& out
     }
     out += "__to_int(";
     GenExpr(inner, out);
-    out += ')';
+    out += ", " + std::to_string(static_cast<int>(WidthOf(type))) + ")";
     return;
   }
   if (type.IsExactNumeric()) {

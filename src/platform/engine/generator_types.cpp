@@ -41,6 +41,16 @@ bool FitsLiteral(std::string_view digits) {
 bool IsIntLiteral(std::string_view digits) { return FitsLiteral<int32_t>(digits); }
 bool IsBigIntLiteral(std::string_view digits) { return FitsLiteral<int64_t>(digits); }
 
+IntegerWidth WidthOf(const SqlType& type) {
+  switch (type.base) {
+    case BaseType::Bit: return IntegerWidth::Bit;
+    case BaseType::TinyInt: return IntegerWidth::TinyInt;
+    case BaseType::SmallInt: return IntegerWidth::SmallInt;
+    case BaseType::Int: return IntegerWidth::Int;
+    default: return IntegerWidth::BigInt;
+  }
+}
+
 SqlType Generator::InferType(const Expr& e) {
   switch (e.kind) {
     case ExprKind::Cast:

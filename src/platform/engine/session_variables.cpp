@@ -2,9 +2,10 @@
 
 #include <sqlite3.h>
 
-#include <limits>
 
 #include "platform/automation/error.h"
+#include "platform/engine/generator.h"
+#include "platform/engine/integer_conversion.h"
 #include "platform/engine/parser.h"
 #include "platform/engine/procedures.h"
 #include "platform/engine/tokenizer.h"
@@ -43,21 +44,39 @@ Variant SessionImpl::EvaluateValue(Program& program, const Expr& expr, State& st
   return scratch.resultSets.at(0).rows.at(0).at(0);
 }
 
+namespace {
+
+// A value assigned to a variable of an integer type (integer_conversion.h).
+Variant ConvertToInteger(const Variant& value, const SqlType& type) {
+  IntegerWidth width = WidthOf(type);
+  IntegerConversion converted;
+  switch (value.Type()) {
+    case automation::VarType::String: converted = IntegerFromText(value.ToString(), width); break;
+    case automation::VarType::Single: case automation::VarType::Double: case automation::VarType::Currency:
+      converted = IntegerFromReal(value.ToDouble(), width);
+      break;
+    default: converted = IntegerFromInteger(value.ToLongLong(), width);
+  }
+  if (converted.native != 0) throw MakeError(converted.native, converted.message);
+  switch (width) {
+    case IntegerWidth::Bit: return Variant(converted.value != 0);
+    case IntegerWidth::TinyInt: case IntegerWidth::SmallInt: return Variant(static_cast<int16_t>(converted.value));
+    case IntegerWidth::Int: return Variant(static_cast<int32_t>(converted.value));
+    case IntegerWidth::BigInt: break;
+  }
+  return Variant(converted.value);
+}
+
+}  // namespace
+
 // A value assigned to a variable takes the variable's declared type.
 Variant SessionImpl::ConvertTo(const Variant& value, const SqlType& type) {
   if (value.IsNull() || value.IsEmpty() || type.base == BaseType::Unknown) return value;
   try {
     switch (type.base) {
-      case BaseType::Bit: return Variant(value.ToDouble() != 0);
-      case BaseType::TinyInt: case BaseType::SmallInt: return Variant(value.ToInteger());
-      case BaseType::Int: {
-        int64_t whole = value.ToLongLong();
-        if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max()) {
-          throw MakeError(8115, "Arithmetic overflow error converting expression to data type int.");
-        }
-        return Variant(static_cast<int32_t>(whole));
-      }
-      case BaseType::BigInt: return Variant(value.ToLongLong());
+      case BaseType::Bit: case BaseType::TinyInt: case BaseType::SmallInt: case BaseType::Int:
+      case BaseType::BigInt:
+        return ConvertToInteger(value, type);
       case BaseType::Money: case BaseType::SmallMoney: return Variant(value.ToCurrency());
       case BaseType::Decimal: case BaseType::Float: case BaseType::Real: return Variant(value.ToDouble());
       case BaseType::DateTime: case BaseType::SmallDateTime: case BaseType::Date: return Variant(value.ToDate());
