@@ -34,6 +34,7 @@ constexpr Registration kRegistrations[] = {
     {"__to_int", 1, true, sqlfn::ToInt, nullptr, nullptr},
     {"__to_int", 2, true, sqlfn::ToInt, nullptr, nullptr},
     {"__int", 1, true, sqlfn::IntResult, nullptr, nullptr},
+    {"__int", 2, true, sqlfn::IntResult, nullptr, nullptr},
     {"__bigint", 1, true, sqlfn::BigIntResult, nullptr, nullptr},
     {"__ichain", -1, true, sqlfn::IntegerChain, nullptr, nullptr},
     {"__dt", 1, true, sqlfn::DateTime, nullptr, nullptr},

@@ -19,7 +19,7 @@
 //   __ichain(ops, x1, ..., xn)  a chain of int/bigint +, - and * from the left, each step
 //                    checked as __int / __bigint check it (one call in place of one per step).
 //   __int(x)         the result of int arithmetic: an integer outside the int range raises
-//                    8115; other values pass unchanged.
+//                    8115; other values pass unchanged. __int(x, 2) checks the smallint range.
 //   __to_binary(x,n) CAST to binary(n): integers as n big-endian bytes.
 //   __dt(x)          a date and time in the stored form "YYYY-MM-DD[ HH:MM:SS]"; raises 241.
 //   __getdate()      the current local date and time in the stored form.

@@ -186,12 +186,17 @@ void Plus(sqlite3_context* context, int, sqlite3_value** argv) {
 }
 
 // The result of int arithmetic: an integer outside the int range raises 8115, as the int
-// result type of SQL Server cannot hold it.
-void IntResult(sqlite3_context* context, int, sqlite3_value** argv) {
+// result type of SQL Server cannot hold it. __int(x, 2) checks the smallint range instead
+// (the negation of a smallint).
+void IntResult(sqlite3_context* context, int argc, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+    bool smallint = argc > 1 && sqlite3_value_int(argv[1]) == 2;
     int64_t value = sqlite3_value_int64(argv[0]);
-    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min()) {
-      RaiseFromFunction(context, 8115, "Arithmetic overflow error converting expression to data type int.");
+    int64_t max = smallint ? std::numeric_limits<int16_t>::max() : std::numeric_limits<int32_t>::max();
+    int64_t min = smallint ? std::numeric_limits<int16_t>::min() : std::numeric_limits<int32_t>::min();
+    if (value > max || value < min) {
+      RaiseFromFunction(context, 8115, smallint ? "Arithmetic overflow error converting expression to data type smallint."
+                                                : "Arithmetic overflow error converting expression to data type int.");
       return;
     }
   }

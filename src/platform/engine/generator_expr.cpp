@@ -109,13 +109,16 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
       return;
     }
     case ExprKind::Unary: {
-      // -x of an int or bigint x that is no literal may leave the type's range (the negated
-      // minimum): checked as int / bigint arithmetic is (8115).
+      // -x of a smallint, int or bigint x that is no literal may leave the type's range (the
+      // negated minimum): checked as int / bigint arithmetic is (8115). A negated tinyint is a
+      // smallint, which holds every value.
       const Expr& operand = *e.args[0];
       const char* check = nullptr;
+      const char* end = ")";
       if (e.text == "-" && operand.kind != ExprKind::Integer) {
         BaseType base = TypeIn(operand, scope_).base;
-        if (base == BaseType::Int) check = "__int(";
+        if (base == BaseType::SmallInt) end = ", 2)";
+        if (base == BaseType::Int || base == BaseType::SmallInt) check = "__int(";
         if (base == BaseType::BigInt) check = "__bigint(";
       }
       if (check) out += check;
@@ -126,7 +129,7 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
       out += ' ';
       GenExpr(operand, out);
       out += ')';
-      if (check) out += ')';
+      if (check) out += end;
       return;
     }
     case ExprKind::BinaryOp:

@@ -198,8 +198,13 @@ SqlType Generator::TypeIn(const Expr& e, const std::vector<Source>& sources) {
       if (t.base == BaseType::Decimal) t.precision = 38;
       return t;
     }
-    case ExprKind::Unary:
-      return e.text == "NOT" ? SqlType{} : TypeIn(*e.args[0], sources);
+    case ExprKind::Unary: {
+      if (e.text == "NOT") return SqlType{};
+      SqlType operand = TypeIn(*e.args[0], sources);
+      // A negated tinyint is a smallint.
+      if (e.text == "-" && operand.base == BaseType::TinyInt) operand.base = BaseType::SmallInt;
+      return operand;
+    }
     case ExprKind::Case: {
       // The result takes the type of highest precedence among the branches (numbers above
       // texts), as SQL Server's CASE does.
