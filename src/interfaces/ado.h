@@ -92,6 +92,7 @@ enum ObjectStateEnum : int32_t { adStateClosed = 0, adStateOpen = 1 };
 
 // HRESULTs raised by the layer.
 inline constexpr int32_t kErrorsInCommand = static_cast<int32_t>(0x80040E14);   // DB_E_ERRORSINCOMMAND
+inline constexpr int32_t kQueryTimeout = static_cast<int32_t>(0x80040E31);      // DB_E_ABORTLIMITREACHED
 inline constexpr int32_t kCannotOpen = static_cast<int32_t>(0x80004005);        // E_FAIL (login/open)
 inline constexpr int32_t kItemNotFound = 3265;                                  // adErrItemNotFound
 inline constexpr int32_t kObjectClosed = 3704;                                  // adErrObjectClosed
@@ -111,12 +112,17 @@ using CommandPtr = std::shared_ptr<Command>;
 using ParameterPtr = std::shared_ptr<Parameter>;
 using RecordsetPtr = std::shared_ptr<Recordset>;
 
+// One error of a connection's Errors collection. Class (severity), State and LineNumber are
+// what SQL Server's provider adds to a server error (0 for errors that are not the server's).
 struct ErrorItem {
   int32_t Number = 0;
   std::string Source;
   std::string Description;
   int32_t NativeError = 0;
   std::string SQLState;
+  int32_t Class = 0;
+  int32_t State = 0;
+  int32_t LineNumber = 0;
 };
 
 // Named values of a connection (the provider properties). Lookup ignores case; a missing
@@ -264,5 +270,13 @@ const FailurePoint& LastFailurePoint();
 // (any letter case, blanks around it allowed); a batch of nothing but blank and "--" comment
 // lines is skipped. Each batch runs with Execute; the first error ends the script.
 void ExecuteScript(const ConnectionPtr& connection, const std::string& script);
+
+// The batches of a script, split as ExecuteScript splits them. firstLine is the script's line
+// (from 1) on which the batch starts.
+struct ScriptBatch {
+  std::string text;
+  int firstLine = 1;
+};
+std::vector<ScriptBatch> SplitScript(const std::string& script);
 
 }  // namespace ado

@@ -32,6 +32,13 @@ ErrorItem ProviderErrorItem(const engine::Error& error, int32_t iHresult) {
   item.Description = error.what();
   item.NativeError = error.NativeError();
   item.SQLState = error.SqlState();
+  if (error.SqlState() == engine::kTimeoutSqlState) {
+    item.Number = kQueryTimeout;
+    return item;
+  }
+  item.Class = error.Severity();
+  item.State = error.State();
+  item.LineNumber = error.Line();
   return item;
 }
 

@@ -70,7 +70,7 @@ class CommandImpl : public Command {
     const bool procedure = CommandType == adCmdStoredProc;
     engine::Result result;
     try {
-      result = connection->Run([&](engine::Session& session) {
+      result = connection->Run(CommandTimeout, [&](engine::Session& session) {
         return procedure ? session.ExecuteProcedure(CommandText, bound)
                          : session.Execute(CommandText, bound);
       });

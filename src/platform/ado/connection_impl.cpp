@@ -46,7 +46,7 @@ RecordsetPtr ConnectionImpl::Execute(const std::string& commandText, int32_t* re
   bool procedure = options != -1 && (options & 0x0F) == adCmdStoredProc;
   engine::Result result;
   try {
-    result = Run([&](engine::Session& session) {
+    result = Run(CommandTimeout, [&](engine::Session& session) {
       std::vector<engine::Param> none;
       return procedure ? session.ExecuteProcedure(commandText, none)
                        : session.Execute(commandText, none);
@@ -60,16 +60,17 @@ RecordsetPtr ConnectionImpl::Execute(const std::string& commandText, int32_t* re
 }
 
 engine::Result ConnectionImpl::Run(
-    const std::function<engine::Result(engine::Session&)>& fCall) {
+    int32_t iTimeout, const std::function<engine::Result(engine::Session&)>& fCall) {
   if (!session_) RaiseConnectionInvalid();
   errors_.clear();
   try {
+    session_->SetCommandTimeout(iTimeout);
     return fCall(*session_);
   } catch (const engine::Error& e) {
     errors_.push_back(ProviderErrorItem(e, kErrorsInCommand));
     SetFailurePoint().Table = e.Table();
     SetFailurePoint().Column = e.Column();
-    throw automation::Error(kErrorsInCommand, kProviderSource, e.what());
+    throw automation::Error(errors_.back().Number, kProviderSource, e.what());
   } catch (const automation::Error& e) {
     errors_.push_back(ErrorItem{e.Number(), e.Source(), e.Description(), 0, ""});
     throw;

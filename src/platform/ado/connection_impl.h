@@ -7,7 +7,9 @@
 //
 // Run() is how this connection and its commands call the engine: it clears the Errors
 // collection, runs the call and turns an engine error into a provider error (kErrorsInCommand,
-// kProviderSource, the engine's message) that is both raised and kept in Errors.
+// kProviderSource, the engine's message) that is both raised and kept in Errors. The call may
+// run iTimeout seconds (0: no limit); then it fails with kQueryTimeout ("Query timeout
+// expired", SQL state HYT00) and the session's open transaction is rolled back.
 #pragma once
 
 #include <functional>
@@ -34,7 +36,7 @@ class ConnectionImpl : public Connection {
   Properties& GetProperties() override { return properties_; }
 
   // Clears Errors, then runs `fCall` on the session; raises kConnectionInvalid when closed.
-  engine::Result Run(const std::function<engine::Result(engine::Session&)>& fCall);
+  engine::Result Run(int32_t iTimeout, const std::function<engine::Result(engine::Session&)>& fCall);
   // Clears Errors and records an error raised by the layer itself before it reaches the engine
   // (an invalid parameter), then raises it.
   [[noreturn]] void RaiseLayerError(const automation::Error& error);

@@ -1,6 +1,7 @@
 // Scripts of GO-separated batches (see ExecuteScript in interfaces/ado.h).
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "interfaces/ado.h"
 
@@ -24,26 +25,34 @@ bool IsStatementLine(const std::string& line) {
 
 }  // namespace
 
-void ExecuteScript(const ConnectionPtr& connection, const std::string& script) {
+std::vector<ScriptBatch> SplitScript(const std::string& script) {
+  std::vector<ScriptBatch> batches;
   std::istringstream in(script);
   std::string line;
-  std::string batch;
+  ScriptBatch batch;
   bool hasStatement = false;
+  int lineNumber = 0;
   auto flush = [&] {
-    if (hasStatement) connection->Execute(batch);
-    batch.clear();
+    if (hasStatement) batches.push_back(batch);
+    batch = ScriptBatch{"", lineNumber + 1};
     hasStatement = false;
   };
   while (std::getline(in, line)) {
+    ++lineNumber;
     if (Squeezed(line) == "GO") {
       flush();
       continue;
     }
-    batch += line;
-    batch += '\n';
+    batch.text += line;
+    batch.text += '\n';
     hasStatement = hasStatement || IsStatementLine(line);
   }
   flush();
+  return batches;
+}
+
+void ExecuteScript(const ConnectionPtr& connection, const std::string& script) {
+  for (const ScriptBatch& batch : SplitScript(script)) connection->Execute(batch.text);
 }
 
 }  // namespace ado

@@ -135,6 +135,9 @@ struct Stmt {
   virtual ~Stmt() = default;
   StmtKind kind;
   uint32_t offset = 0;  // position in the batch, for messages
+  // Index of its first token in the batch's tokens. Texts of one shape share a Program but not
+  // their offsets, so the line of an error is found through the token.
+  uint32_t token = 0;
 };
 
 struct SelectStmt : Stmt {

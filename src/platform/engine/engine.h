@@ -53,11 +53,15 @@ namespace engine {
 
 using automation::Variant;
 
+// A failure as SQL Server reports it: native number, SQL state, message, severity (level),
+// state, and the line of the batch (from 1) on which the failing statement starts; 0 while
+// the line is not known yet (Session::Execute always fills it in).
 class Error : public std::runtime_error {
  public:
-  Error(int32_t nativeError, std::string sqlState, const std::string& message, int severity = 16)
+  Error(int32_t nativeError, std::string sqlState, const std::string& message, int severity = 16,
+        int state = 1)
       : std::runtime_error(message), nativeError_(nativeError), sqlState_(std::move(sqlState)),
-        severity_(severity) {}
+        severity_(severity), state_(state) {}
   int32_t NativeError() const { return nativeError_; }
   const std::string& SqlState() const { return sqlState_; }
   int Severity() const { return severity_; }
@@ -70,6 +74,9 @@ class Error : public std::runtime_error {
     column_ = std::move(column);
     return *this;
   }
+  int State() const { return state_; }
+  int Line() const { return line_; }
+  void SetLine(int line) { line_ = line; }
 
  private:
   int32_t nativeError_;
@@ -77,7 +84,12 @@ class Error : public std::runtime_error {
   int severity_;
   std::string table_;
   std::string column_;
+  int state_;
+  int line_ = 0;
 };
+
+// The SQL state of a query timeout (CommandTimeout elapsed); such an error has native number 0.
+inline constexpr const char* kTimeoutSqlState = "HYT00";
 
 // Where a catalog lives. `server` is the connection string's Data Source: a directory path, or
 // a bare name looked up under the data root (setting GLIMPORT_DATA_ROOT, default "./data").
@@ -155,6 +167,11 @@ class Session {
   virtual Result Execute(std::string_view batch, std::vector<Param>& params) = 0;
   // Calls a stored procedure by name with named or positional parameters.
   virtual Result ExecuteProcedure(std::string_view name, std::vector<Param>& params) = 0;
+  // Seconds that each later Execute or ExecuteProcedure may run (0: no limit, the default).
+  // When they have passed, the running statement is interrupted, the session's open
+  // transaction is rolled back and Error(0, kTimeoutSqlState, "Query timeout expired") is
+  // raised.
+  virtual void SetCommandTimeout(int32_t seconds) = 0;
 
   virtual Database& GetDatabase() = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/engine/errors.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <sqlite3.h>
@@ -21,6 +22,30 @@ std::string StateOf(int nativeError) {
     case 8134: return "22012";
     case 2812: return "42000";
     default: return "HY000";
+  }
+}
+
+// The severity (level) and state SQL Server reports with an error number; level 16, state 1
+// for the numbers not listed.
+struct LevelAndState {
+  int level;
+  int state;
+};
+
+LevelAndState LevelAndStateOf(int nativeError) {
+  switch (nativeError) {
+    case 102: case 156: case 170: case 191: return {15, 1};
+    case 137: return {15, 2};
+    case 515: case 8115: return {16, 2};
+    case 547: return {16, 0};
+    case 1801: return {16, 3};
+    case 2601: case 2627: return {14, 1};
+    case 2714: return {16, 6};
+    case 2812: return {16, 62};
+    case 3701: return {11, 5};
+    case 4060: return {11, 1};
+    case 8152: return {16, 14};
+    default: return {16, 1};
   }
 }
 
@@ -197,7 +222,8 @@ std::string UserTableName(std::string_view physicalName) {
 }
 
 Error MakeError(int nativeError, const std::string& message) {
-  return Error(nativeError, StateOf(nativeError), message);
+  const LevelAndState levelAndState = LevelAndStateOf(nativeError);
+  return Error(nativeError, StateOf(nativeError), message, levelAndState.level, levelAndState.state);
 }
 
 Error SyntaxError(std::string_view nearText) {
@@ -211,6 +237,13 @@ Error InvalidObject(std::string_view name) {
 Error InvalidColumn(std::string_view name) {
   return MakeError(207, "Invalid column name '" + std::string(name) + "'.");
 }
+
+int LineAt(std::string_view text, size_t offset) {
+  const std::string_view before = text.substr(0, std::min(offset, text.size()));
+  return 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+}
+
+Error QueryTimeout() { return Error(0, kTimeoutSqlState, "Query timeout expired", 16, 0); }
 
 std::string EncodeFunctionError(int nativeError, std::string_view message) {
   return "#" + std::to_string(nativeError) + "#" + std::string(message);

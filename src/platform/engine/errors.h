@@ -25,6 +25,12 @@ Error MakeError(int nativeError, const std::string& message);
 // of # tables as the user wrote them.
 Error TranslateSqliteError(int sqliteCode, std::string_view message);
 
+// The line (from 1) of the batch text on which the byte at offset stands.
+int LineAt(std::string_view text, size_t offset);
+
+// Error(0, kTimeoutSqlState, "Query timeout expired"): the command ran longer than allowed.
+Error QueryTimeout();
+
 // Encodes an error for raising from an SQL function, see TranslateSqliteError.
 std::string EncodeFunctionError(int nativeError, std::string_view message);
 

@@ -1,5 +1,6 @@
 #include "platform/engine/parser.h"
 
+#include "platform/engine/errors.h"
 #include "platform/engine/parser_impl.h"
 
 namespace engine {
@@ -25,14 +26,28 @@ bool IsReservedWord(std::string_view word) {
   return false;
 }
 
+namespace {
+
+// A syntax error gets the line of the token where the parser stopped.
+Batch ParseLocated(std::string_view text, Parser& parser) {
+  try {
+    return parser.ParseAll();
+  } catch (Error& e) {
+    if (e.Line() == 0) e.SetLine(LineAt(text, parser.Position()));
+    throw;
+  }
+}
+
+}  // namespace
+
 Batch ParseBatch(std::string_view text) {
   Parser parser(text);
-  return parser.ParseAll();
+  return ParseLocated(text, parser);
 }
 
 Batch ParseBatch(std::string_view text, std::vector<Token> tokens) {
   Parser parser(text, std::move(tokens));
-  return parser.ParseAll();
+  return ParseLocated(text, parser);
 }
 
 }  // namespace engine

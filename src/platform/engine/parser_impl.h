@@ -34,6 +34,11 @@ class Parser {
   explicit Parser(std::string_view text) : text_(text), tokens_(Tokenize(text)) {}
   Parser(std::string_view text, std::vector<Token> tokens) : text_(text), tokens_(std::move(tokens)) {}
 
+  // Where the parser stands: the offset of the next token, or of the last one at the end.
+  uint32_t Position() const {
+    return Peek().kind == TokenKind::End && pos_ > 0 ? tokens_[pos_ - 1].offset : Peek().offset;
+  }
+
   Batch ParseAll() {
     Batch batch;
     while (true) {

@@ -10,8 +10,10 @@ namespace engine {
 StmtPtr Parser::ParseStatement() {
   NestingGuard guard(*this);
   uint32_t offset = Peek().offset;
+  const auto token = static_cast<uint32_t>(pos_);
   StmtPtr stmt = ParseStatementInner();
   stmt->offset = offset;
+  stmt->token = token;
   return stmt;
 }
 

@@ -48,29 +48,119 @@ SessionImpl::~SessionImpl() {
   if (!tempTables_.empty()) database_->GetCatalog().Invalidate();
 }
 
-Result SessionImpl::Execute(std::string_view batch, std::vector<Param>& params) {
-  database_->GetCatalog().Refresh();
-  PlanCache::Plan plan = database_->Plans().Lookup(batch, sessionId_);
-  const std::shared_ptr<Program>& program = plan.program;
-  Result result;
-  std::vector<Variant> variables(static_cast<size_t>(program->batch.variableCount), Variant::Null());
-  std::vector<SqlType> types(variables.size());
-  State state{params, result, variables, types, program->batch.parameterCount, &plan.literals};
-  RecordIdentitiesOnReturn record(*database_);
-  for (const StmtPtr& stmt : program->batch.statements) {
-    Run(*program, *stmt, state);
-    if (state.returned) break;
+// The outermost call of a command: it starts the command's deadline (SQLite's progress handler
+// interrupts a long statement; the WHILE interpreter looks at the clock on every round), and
+// when the call fails, gives the error a line and, after a timeout, rolls back the session's
+// transaction and raises QueryTimeout instead.
+class SessionImpl::OuterCall {
+ public:
+  explicit OuterCall(SessionImpl& session) : session_(session), outer_(!session.inCall_) {
+    if (!outer_) return;
+    session_.inCall_ = true;
+    session_.timedOut_ = false;
+    if (session_.timeoutSeconds_ > 0) {
+      session_.deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(session_.timeoutSeconds_);
+      sqlite3_progress_handler(session_.db_, 1000, &OuterCall::Progress, &session_);
+    }
   }
-  if (state.error) throw *state.error;
-  return result;
+  ~OuterCall() {
+    if (!outer_) return;
+    session_.inCall_ = false;
+    session_.topProgram_ = nullptr;
+    session_.topText_ = {};
+    if (session_.deadline_) sqlite3_progress_handler(session_.db_, 0, nullptr, nullptr);
+    session_.deadline_.reset();
+  }
+  OuterCall(const OuterCall&) = delete;
+  OuterCall& operator=(const OuterCall&) = delete;
+
+  template <typename Body>
+  Result Run(Body body) {
+    if (!outer_) return body();
+    try {
+      return body();
+    } catch (Error& e) {
+      if (!session_.timedOut_) {
+        if (e.Line() == 0) e.SetLine(1);
+        throw;
+      }
+    } catch (...) {
+      if (!session_.timedOut_) throw;
+    }
+    // A timed-out command leaves no open transaction behind.
+    if (session_.database_->TranCount() > 0) {
+      try {
+        session_.database_->RecordIdentities();
+        session_.database_->RollbackTran("");
+      } catch (...) {
+      }
+    }
+    throw QueryTimeout();
+  }
+
+ private:
+  static int Progress(void* context) {
+    auto* session = static_cast<SessionImpl*>(context);
+    if (session->deadline_ && std::chrono::steady_clock::now() >= *session->deadline_) {
+      session->timedOut_ = true;
+      return 1;
+    }
+    return 0;
+  }
+
+  SessionImpl& session_;
+  bool outer_;
+};
+
+void SessionImpl::CheckDeadline() {
+  if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) {
+    timedOut_ = true;
+    throw QueryTimeout();
+  }
+}
+
+void SessionImpl::Locate(Error& e, const Program& program, const Stmt& stmt) const {
+  if (e.Line() != 0 || &program != topProgram_) return;
+  // The Program may have been parsed from another text of the same shape: find the statement's
+  // first token in this text.
+  const std::vector<Token> tokens = Tokenize(topText_);
+  const uint32_t offset = stmt.token < tokens.size() ? tokens[stmt.token].offset : stmt.offset;
+  e.SetLine(LineAt(topText_, offset));
+}
+
+Result SessionImpl::Execute(std::string_view batch, std::vector<Param>& params) {
+  OuterCall call(*this);
+  return call.Run([&] {
+    database_->GetCatalog().Refresh();
+    PlanCache::Plan plan = database_->Plans().Lookup(batch, sessionId_);
+    const std::shared_ptr<Program>& program = plan.program;
+    if (!topProgram_) {
+      topProgram_ = program.get();
+      topText_ = batch;
+    }
+    Result result;
+    std::vector<Variant> variables(static_cast<size_t>(program->batch.variableCount), Variant::Null());
+    std::vector<SqlType> types(variables.size());
+    State state{params, result, variables, types, program->batch.parameterCount, &plan.literals};
+    RecordIdentitiesOnReturn record(*database_);
+    for (const StmtPtr& stmt : program->batch.statements) {
+      Run(*program, *stmt, state);
+      if (state.returned) break;
+    }
+    if (state.error) throw *state.error;
+    return result;
+  });
 }
 
 Result SessionImpl::ExecuteProcedure(std::string_view name, std::vector<Param>& params) {
-  database_->GetCatalog().Refresh();
-  Result result;
-  RecordIdentitiesOnReturn record(*database_);
-  CallProcedure(name, params, result);
-  return result;
+  OuterCall call(*this);
+  return call.Run([&] {
+    database_->GetCatalog().Refresh();
+    Result result;
+    RecordIdentitiesOnReturn record(*database_);
+    CallProcedure(name, params, result);
+    return result;
+  });
 }
 
 // Errors after which SQL Server goes on with the next statement of the batch.
@@ -236,6 +326,16 @@ int64_t SessionImpl::Evaluate(Program& program, const Stmt& owner, const Expr& c
 }
 
 void SessionImpl::Run(Program& program, const Stmt& stmt, State& state) {
+  try {
+    RunAndLocate(program, stmt, state);
+  } catch (Error& e) {
+    Locate(e, program, stmt);
+    throw;
+  }
+}
+
+void SessionImpl::RunAndLocate(Program& program, const Stmt& stmt, State& state) {
+  CheckDeadline();
   if (stmt.kind == StmtKind::Block || stmt.kind == StmtKind::If || stmt.kind == StmtKind::While) {
     RunStatement(program, stmt, state);
     return;
@@ -243,8 +343,11 @@ void SessionImpl::Run(Program& program, const Stmt& stmt, State& state) {
   try {
     RunStatement(program, stmt, state);
   } catch (const Error& e) {
-    if (!EndsOnlyTheStatement(e.NativeError())) throw;
-    if (!state.error) state.error = e;
+    if (!EndsOnlyTheStatement(e.NativeError()) || timedOut_) throw;
+    if (!state.error) {
+      state.error = e;
+      Locate(*state.error, program, stmt);
+    }
   }
 }
 
@@ -323,8 +426,11 @@ void SessionImpl::RunStatement(Program& program, const Stmt& stmt, State& state)
       try {
         condition = Evaluate(program, stmt, *ifStmt.condition, state);
       } catch (const Error& e) {
-        if (!EndsOnlyTheStatement(e.NativeError())) throw;
-        if (!state.error) state.error = e;
+        if (!EndsOnlyTheStatement(e.NativeError()) || timedOut_) throw;
+        if (!state.error) {
+          state.error = e;
+          Locate(*state.error, program, stmt);
+        }
         return;
       }
       if (condition != 0) {
@@ -454,7 +560,10 @@ void SessionImpl::RunStatement(Program& program, const Stmt& stmt, State& state)
     }
     case StmtKind::While: {
       const auto& loop = static_cast<const WhileStmt&>(stmt);
-      while (!state.returned && Evaluate(program, stmt, *loop.condition, state) != 0) Run(program, *loop.body, state);
+      while (!state.returned && Evaluate(program, stmt, *loop.condition, state) != 0) {
+        Run(program, *loop.body, state);
+        CheckDeadline();
+      }
       return;
     }
     case StmtKind::CreateProcedure:

@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -61,8 +62,12 @@ class SessionImpl final : public Session {
   Result ExecuteProcedure(std::string_view name, std::vector<Param>& params) override;
 
   Database& GetDatabase() override { return *database_; }
+  void SetCommandTimeout(int32_t seconds) override { timeoutSeconds_ = seconds; }
 
  private:
+  // The outermost Execute or ExecuteProcedure running on the session (see session.cpp).
+  class OuterCall;
+
   struct State {
     std::vector<Param>& params;
     Result& result;
@@ -146,6 +151,11 @@ class SessionImpl final : public Session {
   }
 
   void Run(Program& program, const Stmt& stmt, State& state);
+  void RunAndLocate(Program& program, const Stmt& stmt, State& state);
+  // Gives e the line of stmt when stmt belongs to the batch that the outer Execute runs.
+  void Locate(Error& e, const Program& program, const Stmt& stmt) const;
+  // Raises QueryTimeout when the command's time is up.
+  void CheckDeadline();
 
   void RunStatement(Program& program, const Stmt& stmt, State& state);
 
@@ -198,6 +208,13 @@ class SessionImpl final : public Session {
   std::vector<std::string> tempTables_;  // physical names of this session's # tables
   // CREATE PROCEDURE definitions parsed by this session: lower-case name -> (text, program).
   std::unordered_map<std::string, std::pair<std::string, std::shared_ptr<Program>>> procedures_;
+  // The command running now: its batch (for the lines of errors) and its deadline.
+  bool inCall_ = false;
+  const Program* topProgram_ = nullptr;
+  std::string_view topText_;
+  int32_t timeoutSeconds_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  bool timedOut_ = false;
 };
 
 }  // namespace engine
