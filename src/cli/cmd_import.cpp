@@ -21,6 +21,7 @@
 
 #include "cli/commands.h"
 #include "cli/component.h"
+#include "cli/json_output.h"
 #include "cli/options.h"
 #include "common/data_types.h"
 #include "family/exporter/data_export.h"
@@ -34,7 +35,7 @@ namespace {
 
 const std::string kHelp = std::string(
     "usage: glimport import (--dsn PROPS | --server DIR --database NAME [--user ID]\n"
-    "                        [--language LANG]) (TYPE | all)\n\n"
+    "                        [--language LANG]) [--dry-run] [--format text|json] (TYPE | all)\n\n"
     "Imports the rows of the source that changed since the last import into the GL database.\n"
     "TYPE is a data type code or name; \"all\" imports every data type in dependency order:\n"
     "  1 currencies, 2 accounts, 3 voucher groups, 4 settlement methods, 51 suppliers,\n"
@@ -158,8 +159,19 @@ void PrintSummary(const std::vector<Done>& done, const Progress& progress) {
   }
 }
 
+Json DataTypesJson(const std::vector<Done>& done, const Progress& progress) {
+  Json types = Json::array();
+  for (const Done& d : done) {
+    types.push_back({{"code", d.info->lCode}, {"name", d.info->sName},
+                     {"sinceWatermark", d.sWatermark}, {"rowsRead", progress.Read(d.info->lCode)},
+                     {"newWatermark", d.sNewWatermark}});
+  }
+  return types;
+}
+
 int Run(const ParsedOptions& options) {
   if (options.Positional().size() != 1) throw UsageError("give one data type, or all");
+  const ReportFormat format = ParseReportFormat(options.GetOr("format", "text"));
   const std::vector<int32_t> codes = SelectDataTypes(options.Positional()[0]);
   const std::string sDsn = BuildDsn(options);
   const std::string sConnect = LedgerConnectString(sDsn);
@@ -197,14 +209,37 @@ int Run(const ParsedOptions& options) {
       for (const Done& d : done) std::fprintf(stderr, " %d", d.info->lCode);
       std::fprintf(stderr, "\n");
     }
+    if (format == ReportFormat::Json) {
+      // The data type that failed is the first one not done.
+      const int32_t lFailed = done.size() < codes.size() ? codes[done.size()] : 0;
+      Json document{{"ok", false}, {"dryRun", bDryRun}, {"failedDataType", lFailed},
+                    {"error", nullptr}, {"dataTypes", DataTypesJson(done, progress)}};
+      try {
+        throw;
+      } catch (const automation::Error& e) {
+        document["error"] = ErrorJson(e);
+      } catch (...) {
+      }
+      PrintJson(document);
+    }
     throw;
   }
   opvgl::SetRunObserver(pPrevious);
 
+  const int64_t lHeldBack = family::HeldBackReturnIDs() - lHeldBefore;
+  if (format == ReportFormat::Json) {
+    Json written = Json::object();
+    for (const auto& [sTable, lRows] : progress.Written()) written[sTable] = lRows;
+    Json document{{"ok", true}, {"dryRun", bDryRun}, {"dataTypes", DataTypesJson(done, progress)},
+                  {"rowsWritten", written}};
+    if (bDryRun) document["returnIdsHeldBack"] = lHeldBack;
+    PrintJson(document);
+    return 0;
+  }
   if (bDryRun) {
     std::printf("dry run: rolled back, the GL database and the source are as they were "
                 "(%lld reports to the source held back)\n\n",
-                static_cast<long long>(family::HeldBackReturnIDs() - lHeldBefore));
+                static_cast<long long>(lHeldBack));
   }
   PrintSummary(done, progress);
   return 0;
@@ -214,7 +249,8 @@ const CommandRegistrar kRegistrar{
     {"import", "import one data type, or all of them", kHelp, Run, 40,
      WithDsnOptions({{"dry-run", false, "", "",
                       "import in one transaction, print the summary and roll back; nothing is\n"
-                      "written to the GL database or to the source (ReturnID is held back)"}})}};
+                      "written to the GL database or to the source (ReturnID is held back)"},
+                     ReportFormatOptionSpec()})}};
 
 }  // namespace
 }  // namespace glimport

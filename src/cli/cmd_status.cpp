@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/component.h"
+#include "cli/json_output.h"
 #include "cli/options.h"
 #include "common/data_types.h"
 #include "interfaces/ado.h"
@@ -16,7 +17,7 @@ namespace {
 
 const std::string kHelp = std::string(
     "usage: glimport status (--dsn PROPS | --server DIR --database NAME [--user ID]\n"
-    "                        [--language LANG])\n\n"
+    "                        [--language LANG]) [--format text|json]\n\n"
     "Shows the import source of the GL database (server and database, never a password), the\n"
     "watermark of every data type (the row version of the newest source row imported; data\n"
     "types 1 to 4 have none and always import everything) and the rows of the GL tables that\n"
@@ -60,6 +61,7 @@ std::string Field(const std::string& sText, const std::string& sKey) {
 
 int Run(const ParsedOptions& options) {
   if (!options.Positional().empty()) throw UsageError("unexpected " + options.Positional()[0]);
+  const ReportFormat format = ParseReportFormat(options.GetOr("format", "text"));
   const std::string sConnect = LedgerConnectString(BuildDsn(options));
   ado::ConnectionPtr pConnection = ado::Connection::Create();
   pConnection->CursorLocation = ado::adUseClient;
@@ -73,6 +75,28 @@ int Run(const ParsedOptions& options) {
   }
 
   const std::string sSource = profile["ImportConnectString"];
+  if (format == ReportFormat::Json) {
+    Json document{{"importSource", nullptr}, {"watermarks", Json::array()}, {"rowCounts", Json::object()}};
+    if (!sSource.empty()) {
+      document["importSource"] = {{"server", Field(sSource, "Data Source=")},
+                                  {"database", Field(sSource, "Initial Catalog=")}};
+    }
+    for (const opvgl::DataTypeInfo& info : opvgl::DataTypes()) {
+      Json entry{{"code", info.lCode}, {"name", info.sName}, {"key", nullptr}, {"watermark", nullptr}};
+      if (info.sWatermarkKey != nullptr) {
+        entry["key"] = info.sWatermarkKey;
+        auto found = profile.find(info.sWatermarkKey);
+        if (found != profile.end() && found->second != "NULL") entry["watermark"] = found->second;
+      }
+      document["watermarks"].push_back(entry);
+    }
+    for (const auto& count : kCounts) {
+      document["rowCounts"][count.sLabel] = pConnection->Execute(count.sQuery)->Value(0).ToLongLong();
+    }
+    pConnection->Close();
+    PrintJson(document);
+    return 0;
+  }
   if (sSource.empty()) {
     std::printf("import source: none configured\n");
   } else {
@@ -103,7 +127,7 @@ int Run(const ParsedOptions& options) {
 }
 
 const CommandRegistrar kRegistrar{
-    {"status", "show watermarks and row counts", kHelp, Run, 50, DsnOptionSpecs()}};
+    {"status", "show watermarks and row counts", kHelp, Run, 50, WithDsnOptions({ReportFormatOptionSpec()})}};
 
 }  // namespace
 }  // namespace glimport

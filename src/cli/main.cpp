@@ -3,6 +3,7 @@
 //   glimport <command> [options]     run a command (see `glimport --help`)
 //   glimport <command> --help        the command's options
 //   glimport --version               the version
+//   glimport --help-man              the manual page (roff), see manual.h
 //
 // Exit status: 0 on success, 1 when the command failed with an error (printed as number in
 // hexadecimal, source and description), 2 for a wrong command line.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/manual.h"
 #include "cli/setup.h"
 #include "platform/automation/error.h"
 
@@ -20,7 +22,8 @@ namespace {
 void PrintOverview(FILE* out) {
   std::fprintf(out,
                "usage: glimport <command> [options]\n"
-               "       glimport <command> --help\n\ncommands:\n");
+               "       glimport <command> --help\n"
+               "       glimport --help-man     the manual page\n\ncommands:\n");
   for (const glimport::CommandInfo& info : glimport::Commands()) {
     std::fprintf(out, "  %-14s %s\n", info.name, info.summary);
   }
@@ -39,6 +42,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "--version") {
     std::printf("glimport %s\n", GLIMPORT_VERSION);
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--help-man") {
+    std::fputs(glimport::ManualPage(GLIMPORT_VERSION).c_str(), stdout);
     return 0;
   }
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace testsupport {
@@ -44,6 +46,28 @@ inline GlimportResult RunGlimport(const std::string& sArgs) {
   const int raw = pclose(pipe);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return r;
+}
+
+struct GlimportOutput {
+  int status = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// As RunGlimport, with standard error kept apart (through a file in sScratchDir).
+inline GlimportOutput RunGlimportApart(const std::string& sArgs, const std::string& sScratchDir) {
+  const std::string sErrPath = sScratchDir + "/glimport-stderr.txt";
+  const GlimportResult run = RunGlimport(sArgs + " 2>" + ShellQuote(sErrPath));
+  GlimportOutput r{run.status, run.out, ""};
+  std::ifstream err(sErrPath, std::ios::binary);
+  std::ostringstream text;
+  text << err.rdbuf();
+  r.err = text.str();
+  return r;
+}
+
+inline bool Contains(const std::string& sText, const std::string& sPart) {
+  return sText.find(sPart) != std::string::npos;
 }
 
 }  // namespace testsupport

@@ -6,18 +6,19 @@
 #include <fstream>
 #include <string>
 
-#include "cli_runner.h"
+#include "../support/gl_database.h"
+#include "run_glimport.h"
 
 namespace {
 
-using clitest::Contains;
-using clitest::Output;
-using clitest::ShellQuote;
+using testsupport::Contains;
+using testsupport::ShellQuote;
+using Output = testsupport::GlimportOutput;
 
 class SqlCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(std::filesystem::exists(clitest::GlimportPath())) << "build glimport first";
+    ASSERT_TRUE(std::filesystem::exists(testsupport::GlimportPath())) << "build glimport first";
     testsupport::CreateEmptyDatabase(dir_.Path(), "t");
     db_ = "sql --server " + ShellQuote(dir_.Path()) + " --database t";
     Output made = Sql("-e " + ShellQuote(
@@ -26,7 +27,7 @@ class SqlCommandTest : public ::testing::Test {
     ASSERT_EQ(made.status, 0) << made.err;
   }
 
-  Output Sql(const std::string& args) { return clitest::Run(db_ + " " + args, dir_.Path()); }
+  Output Sql(const std::string& args) { return testsupport::RunGlimportApart(db_ + " " + args, dir_.Path()); }
 
   std::string WriteFile(const std::string& name, const std::string& text) {
     const std::string path = dir_.Path() + "/" + name;
