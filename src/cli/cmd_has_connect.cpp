@@ -66,14 +66,14 @@ int Run(const ParsedOptions& options) {
   if (bCheck) failure = OpenSource(sDsn);
 
   if (format == ReportFormat::Json) {
-    Json document{{"connected", bConnected}, {"server", nullptr}, {"database", nullptr}};
+    JsonValue document{{"connected", bConnected}, {"server", nullptr}, {"database", nullptr}};
     if (bConnected) {
       document["server"] = vServer.ToString();
       document["database"] = vDatabase.ToString();
     }
     if (options.Has("check")) {
-      document["reachable"] = bCheck ? Json(!failure) : Json(nullptr);
-      document["error"] = failure ? ErrorJson(*failure) : Json(nullptr);
+      document["reachable"] = bCheck ? JsonValue(!failure) : JsonValue(nullptr);
+      document["error"] = failure ? ErrorJson(*failure) : JsonValue(nullptr);
     }
     PrintJson(document);
   } else if (!bConnected) {

@@ -159,8 +159,8 @@ void PrintSummary(const std::vector<Done>& done, const Progress& progress) {
   }
 }
 
-Json DataTypesJson(const std::vector<Done>& done, const Progress& progress) {
-  Json types = Json::array();
+JsonValue DataTypesJson(const std::vector<Done>& done, const Progress& progress) {
+  JsonValue types = JsonValue::array();
   for (const Done& d : done) {
     types.push_back({{"code", d.info->lCode}, {"name", d.info->sName},
                      {"sinceWatermark", d.sWatermark}, {"rowsRead", progress.Read(d.info->lCode)},
@@ -212,8 +212,8 @@ int Run(const ParsedOptions& options) {
     if (format == ReportFormat::Json) {
       // The data type that failed is the first one not done.
       const int32_t lFailed = done.size() < codes.size() ? codes[done.size()] : 0;
-      Json document{{"ok", false}, {"dryRun", bDryRun}, {"failedDataType", lFailed},
-                    {"error", nullptr}, {"dataTypes", DataTypesJson(done, progress)}};
+      JsonValue document{{"ok", false}, {"dryRun", bDryRun}, {"failedDataType", lFailed},
+                         {"error", nullptr}, {"dataTypes", DataTypesJson(done, progress)}};
       try {
         throw;
       } catch (const automation::Error& e) {
@@ -228,10 +228,12 @@ int Run(const ParsedOptions& options) {
 
   const int64_t lHeldBack = family::HeldBackReturnIDs() - lHeldBefore;
   if (format == ReportFormat::Json) {
-    Json written = Json::object();
+    JsonValue written = JsonValue::object();
     for (const auto& [sTable, lRows] : progress.Written()) written[sTable] = lRows;
-    Json document{{"ok", true}, {"dryRun", bDryRun}, {"dataTypes", DataTypesJson(done, progress)},
-                  {"rowsWritten", written}};
+    JsonValue document{{"ok", true},
+                       {"dryRun", bDryRun},
+                       {"dataTypes", DataTypesJson(done, progress)},
+                       {"rowsWritten", written}};
     if (bDryRun) document["returnIdsHeldBack"] = lHeldBack;
     PrintJson(document);
     return 0;

@@ -76,13 +76,13 @@ int Run(const ParsedOptions& options) {
 
   const std::string sSource = profile["ImportConnectString"];
   if (format == ReportFormat::Json) {
-    Json document{{"importSource", nullptr}, {"watermarks", Json::array()}, {"rowCounts", Json::object()}};
+    JsonValue document{{"importSource", nullptr}, {"watermarks", JsonValue::array()}, {"rowCounts", JsonValue::object()}};
     if (!sSource.empty()) {
       document["importSource"] = {{"server", Field(sSource, "Data Source=")},
                                   {"database", Field(sSource, "Initial Catalog=")}};
     }
     for (const opvgl::DataTypeInfo& info : opvgl::DataTypes()) {
-      Json entry{{"code", info.lCode}, {"name", info.sName}, {"key", nullptr}, {"watermark", nullptr}};
+      JsonValue entry{{"code", info.lCode}, {"name", info.sName}, {"key", nullptr}, {"watermark", nullptr}};
       if (info.sWatermarkKey != nullptr) {
         entry["key"] = info.sWatermarkKey;
         auto found = profile.find(info.sWatermarkKey);

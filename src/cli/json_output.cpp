@@ -18,13 +18,13 @@ OptionSpec ReportFormatOptionSpec() {
           {"text", "json"}};
 }
 
-Json ErrorJson(const automation::Error& error) {
+JsonValue ErrorJson(const automation::Error& error) {
   char number[16];
   std::snprintf(number, sizeof number, "0x%08X", static_cast<unsigned>(error.Number()));
-  return Json{{"number", number}, {"source", error.Source()}, {"description", error.Description()}};
+  return JsonValue{{"number", number}, {"source", error.Source()}, {"description", error.Description()}};
 }
 
-void PrintJson(const Json& document) {
+void PrintJson(const JsonValue& document) {
   const std::string text = document.dump(2);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);

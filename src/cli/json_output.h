@@ -14,7 +14,7 @@
 
 namespace glimport {
 
-using Json = nlohmann::ordered_json;
+using JsonValue = nlohmann::ordered_json;
 
 // --format text (default) or json, for the commands whose output is a report, not rows.
 enum class ReportFormat { Text, Json };
@@ -24,9 +24,9 @@ ReportFormat ParseReportFormat(const std::string& sName);
 OptionSpec ReportFormatOptionSpec();
 
 // {"number": "0x80040E14", "source": ..., "description": ...}
-Json ErrorJson(const automation::Error& error);
+JsonValue ErrorJson(const automation::Error& error);
 
 // Prints the document, indented by two, and a newline.
-void PrintJson(const Json& document);
+void PrintJson(const JsonValue& document);
 
 }  // namespace glimport

@@ -81,16 +81,12 @@ TEST(Manual, PageAndCompletionNameEveryOptionOfEveryCommand) {
 std::string Complete(const std::string& words, const std::string& dir) {
   const std::string script = dir + "/glimport.bash";
   RunGlimport("completion bash > " + ShellQuote(script));
-  const std::string command =
-      "bash -c " + ShellQuote("source " + ShellQuote(script) + "; COMP_WORDS=(" + words +
-                              "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _glimport; "
-                              "echo \"${COMPREPLY[*]}\"");
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
+  const std::string out =
+      testsupport::RunShell("bash -c " + ShellQuote("source " + ShellQuote(script) +
+                                                    "; COMP_WORDS=(" + words +
+                                                    "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+                                                    "_glimport; echo \"${COMPREPLY[*]}\""))
+          .out;
   return out.substr(0, out.find('\n'));
 }
 

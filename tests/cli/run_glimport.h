@@ -35,10 +35,10 @@ inline std::string GlimportPath() {
       .string();
 }
 
-// Runs `glimport <sArgs>`; sArgs is shell text (quote paths with ShellQuote).
-inline GlimportResult RunGlimport(const std::string& sArgs) {
+// Runs a shell command line and collects its standard output.
+inline GlimportResult RunShell(const std::string& sCommand) {
   GlimportResult r;
-  FILE* pipe = popen((ShellQuote(GlimportPath()) + " " + sArgs + " 2>&1").c_str(), "r");
+  FILE* pipe = popen(sCommand.c_str(), "r");
   if (pipe == nullptr) return r;
   std::array<char, 4096> buffer;
   size_t n;
@@ -46,6 +46,11 @@ inline GlimportResult RunGlimport(const std::string& sArgs) {
   const int raw = pclose(pipe);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return r;
+}
+
+// Runs `glimport <sArgs>`; sArgs is shell text (quote paths with ShellQuote).
+inline GlimportResult RunGlimport(const std::string& sArgs) {
+  return RunShell(ShellQuote(GlimportPath()) + " " + sArgs + " 2>&1");
 }
 
 struct GlimportOutput {
@@ -57,7 +62,8 @@ struct GlimportOutput {
 // As RunGlimport, with standard error kept apart (through a file in sScratchDir).
 inline GlimportOutput RunGlimportApart(const std::string& sArgs, const std::string& sScratchDir) {
   const std::string sErrPath = sScratchDir + "/glimport-stderr.txt";
-  const GlimportResult run = RunGlimport(sArgs + " 2>" + ShellQuote(sErrPath));
+  const GlimportResult run =
+      RunShell(ShellQuote(GlimportPath()) + " " + sArgs + " 2>" + ShellQuote(sErrPath));
   GlimportOutput r{run.status, run.out, ""};
   std::ifstream err(sErrPath, std::ios::binary);
   std::ostringstream text;
