@@ -142,12 +142,7 @@ int Run(const ParsedOptions& options) {
   ado::ConnectionPtr pConnection = ado::Connection::Create();
   pConnection->CursorLocation = ado::adUseClient;
   pConnection->CommandTimeout = lTimeout;
-  try {
-    pConnection->Open(sConnect);
-  } catch (const automation::Error& e) {
-    PrintSqlError(*pConnection, e);
-    return 1;
-  }
+  pConnection->Open(sConnect);  // a database that does not open fails as every command does
   bool printed = false;
   for (const ado::ScriptBatch& batch : ado::SplitScript(sScript)) {
     try {
