@@ -127,7 +127,7 @@ struct ColumnDef {
 enum class StmtKind {
   Select, Insert, Update, Delete, Truncate, CreateTable, CreateIndex, CreateView, Drop,
   AlterAdd, AlterDropColumns, SetIdentityInsert, SetOption, If, Block, Exec, Return, CreateDatabase,
-  Declare, SetVariable, While, CreateProcedure, Transaction,
+  Declare, SetVariable, While, CreateProcedure, Transaction, UserOptions,
 };
 
 struct Stmt {
@@ -235,6 +235,11 @@ struct SetOptionStmt : Stmt {
   SetOptionStmt() : Stmt(StmtKind::SetOption) {}
   std::string option;
   std::string value;
+};
+
+// DBCC USEROPTIONS [WITH NO_INFOMSGS]: the session's SET options as rows of (Set Option, Value).
+struct UserOptionsStmt : Stmt {
+  UserOptionsStmt() : Stmt(StmtKind::UserOptions) {}
 };
 
 // BEGIN TRAN[SACTION] [name], COMMIT [TRAN[SACTION] | WORK] [name], ROLLBACK [...] [name].

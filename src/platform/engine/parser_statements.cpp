@@ -51,6 +51,12 @@ StmtPtr Parser::ParseStatementInner() {
     return block;
   }
   if (IsKw("SET")) return ParseSet();
+  if (IsKw("DBCC") && IsKw("USEROPTIONS", 1)) {
+    Advance();
+    Advance();
+    if (AcceptKw("WITH")) ExpectKw("NO_INFOMSGS");
+    return std::make_unique<UserOptionsStmt>();
+  }
   if (IsKw("CREATE")) return ParseCreate();
   if (IsKw("DROP")) return ParseDrop();
   if (IsKw("ALTER")) return ParseAlter();

@@ -455,14 +455,15 @@ void SessionImpl::RunStatement(Program& program, const Stmt& stmt, State& state)
     case StmtKind::SetOption: {
       const auto& set = static_cast<const SetOptionStmt&>(stmt);
       if (set.option == "ISOLATION LEVEL") {
-        static constexpr std::string_view kLevels[] = {"READ UNCOMMITTED", "READ COMMITTED", "REPEATABLE READ",
-                                                       "SERIALIZABLE", "SNAPSHOT"};
-        for (size_t i = 0; i < std::size(kLevels); ++i) {
-          if (set.value == kLevels[i]) isolationLevel_ = static_cast<int>(i) + 1;
+        for (size_t i = 0; i < std::size(kIsolationLevels); ++i) {
+          if (set.value == kIsolationLevels[i]) isolationLevel_ = static_cast<int>(i) + 1;
         }
       }
       return;
     }
+    case StmtKind::UserOptions:
+      UserOptions(state);
+      return;
     case StmtKind::SetIdentityInsert: {
       const auto& set = static_cast<const SetIdentityInsertStmt&>(stmt);
       auto info = generator_.RequireTable(set.table);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -170,6 +171,8 @@ class SessionImpl final : public Session {
   // SELECT @a = x, @b = y FROM ...: the variables take the values of the last row; no row
   // leaves them unchanged.
   void SelectAssign(Program& program, const SelectStmt& select, State& state);
+  // DBCC USEROPTIONS: one result set of (Set Option, Value) rows, as SQL Server lists them.
+  void UserOptions(State& state);
 
   // INSERT ... EXEC: the rows of the procedure's first result set.
   void InsertExec(Program& program, const InsertStmt& insert, State& state);
@@ -200,6 +203,9 @@ class SessionImpl final : public Session {
   // uncommitted, 2 read committed (the default), 3 repeatable read, 4 serializable, 5 snapshot.
   // SQLite reads committed data in every case; the level is kept so that callers can see it.
   int isolationLevel_ = 2;
+  // The levels by number - 1, as SET TRANSACTION ISOLATION LEVEL names them.
+  static constexpr std::string_view kIsolationLevels[] = {"READ UNCOMMITTED", "READ COMMITTED", "REPEATABLE READ",
+                                                          "SERIALIZABLE", "SNAPSHOT"};
   Generator generator_;
   std::string identityInsert_;          // physical name (lower case) with IDENTITY_INSERT ON
   Variant lastIdentity_ = Variant::Null();  // @@IDENTITY
