@@ -23,7 +23,8 @@ const std::string kHelp = std::string(
     "GLIMPORT_SOURCE_PASSWORD, as an import does) and prints \"reachable: yes\", or\n"
     "\"reachable: no\" with the reason.\n"
     "Exit status 0, also when no source is configured; with --check, 1 when a configured\n"
-    "source does not open.\n");
+    "source does not open. --format json prints the same as one JSON object (keys in\n"
+    "README.md).\n");
 
 const OptionTable kOptions = WithDsnOptions(
     {{"check", false, "", "", "also open the import source and say whether it is reachable"},

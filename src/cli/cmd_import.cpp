@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,10 @@ const std::string kHelp = std::string(
     "GL database and the source are left as they were. The reports that a voucher import sends\n"
     "back to the source (the export component's ReturnID, which records the GL voucher on the\n"
     "source voucher) are held back, not written. Identity values that the dry run drew are not\n"
-    "handed out again, as on SQL Server after a rollback.\n");
+    "handed out again, as on SQL Server after a rollback.\n\n"
+    "--format json prints the summary as one JSON object on standard output instead; a failed\n"
+    "import prints one too, with the error and where it failed (keys in README.md). The error\n"
+    "is also printed on standard error as text. Exit status 0, or 1 when a data type failed.\n");
 
 // Collects what the runs report, and draws the progress line.
 class Progress : public opvgl::RunObserver {
@@ -106,8 +110,10 @@ std::vector<int32_t> SelectDataTypes(const std::string& sWhich) {
   throw UsageError("unknown data type '" + sWhich + "'");
 }
 
-// The stored watermark of a data type, as the import will send it ("0x0" for 1 to 4).
-std::string StoredWatermark(const std::string& sConnectString, const opvgl::DataTypeInfo& info) {
+// The stored watermark of a data type, as the import will send it: "0x0" for 1 to 4, "" before
+// the first import, std::nullopt when the ledger has no value for its key.
+std::optional<std::string> StoredWatermark(const std::string& sConnectString,
+                                           const opvgl::DataTypeInfo& info) {
   if (info.sWatermarkKey == nullptr) return "0x0";
   ado::ConnectionPtr pConnection = ado::Connection::Create();
   pConnection->CursorLocation = ado::adUseClient;
@@ -119,17 +125,28 @@ std::string StoredWatermark(const std::string& sConnectString, const opvgl::Data
   pCommand->Append(ado::Command::CreateParameter("", ado::adVarChar, ado::adParamInput, 30,
                                                  automation::Variant(info.sWatermarkKey)));
   ado::RecordsetPtr rs = pCommand->Execute();
-  std::string sValue = "(no row)";
-  if (!rs->Eof()) sValue = rs->Value(0).IsNull() ? "NULL" : rs->Value(0).ToString();
+  std::optional<std::string> sValue;
+  if (!rs->Eof() && !rs->Value(0).IsNull()) sValue = rs->Value(0).ToString();
   pConnection->Close();
-  return sValue.empty() ? "(empty)" : sValue;
+  return sValue;
+}
+
+// A watermark as the summary prints it.
+std::string WatermarkText(const std::optional<std::string>& sWatermark) {
+  if (!sWatermark) return "(none)";
+  return sWatermark->empty() ? "(empty)" : *sWatermark;
+}
+
+// A watermark in JSON: null when the ledger has none, as status prints it.
+JsonValue WatermarkJson(const std::optional<std::string>& sWatermark) {
+  return sWatermark ? JsonValue(*sWatermark) : JsonValue(nullptr);
 }
 
 // What the summary shows of one data type.
 struct Done {
   const opvgl::DataTypeInfo* info;
-  std::string sWatermark;     // sent to the export component
-  std::string sNewWatermark;  // stored after the run
+  std::optional<std::string> sWatermark;     // sent to the export component
+  std::optional<std::string> sNewWatermark;  // stored after the run
 };
 
 // Imports each data type with fImport(code) between two readings of its watermark.
@@ -138,7 +155,7 @@ void ImportEach(const std::vector<int32_t>& codes, const std::string& sConnect,
                 Progress& progress, std::vector<Done>& done, F&& fImport) {
   for (int32_t lCode : codes) {
     const opvgl::DataTypeInfo* info = opvgl::FindDataType(lCode);
-    std::string sWatermark = StoredWatermark(sConnect, *info);
+    std::optional<std::string> sWatermark = StoredWatermark(sConnect, *info);
     fImport(lCode);
     progress.Clear();
     done.push_back({info, sWatermark, StoredWatermark(sConnect, *info)});
@@ -150,7 +167,8 @@ void PrintSummary(const std::vector<Done>& done, const Progress& progress) {
               "new watermark");
   for (const Done& d : done) {
     std::printf("%-5d %-20s %-20s %10d  %-20s\n", d.info->lCode, d.info->sName,
-                d.sWatermark.c_str(), progress.Read(d.info->lCode), d.sNewWatermark.c_str());
+                WatermarkText(d.sWatermark).c_str(), progress.Read(d.info->lCode),
+                WatermarkText(d.sNewWatermark).c_str());
   }
   std::printf("\n%-22s %12s\n", "GL table", "rows written");
   if (progress.Written().empty()) std::printf("%-22s %12s\n", "(none)", "0");
@@ -163,8 +181,9 @@ JsonValue DataTypesJson(const std::vector<Done>& done, const Progress& progress)
   JsonValue types = JsonValue::array();
   for (const Done& d : done) {
     types.push_back({{"code", d.info->lCode}, {"name", d.info->sName},
-                     {"sinceWatermark", d.sWatermark}, {"rowsRead", progress.Read(d.info->lCode)},
-                     {"newWatermark", d.sNewWatermark}});
+                     {"sinceWatermark", WatermarkJson(d.sWatermark)},
+                     {"rowsRead", progress.Read(d.info->lCode)},
+                     {"newWatermark", WatermarkJson(d.sNewWatermark)}});
   }
   return types;
 }
@@ -212,12 +231,16 @@ int Run(const ParsedOptions& options) {
     if (format == ReportFormat::Json) {
       // The data type that failed is the first one not done.
       const int32_t lFailed = done.size() < codes.size() ? codes[done.size()] : 0;
-      JsonValue document{{"ok", false}, {"dryRun", bDryRun}, {"failedDataType", lFailed},
-                         {"error", nullptr}, {"dataTypes", DataTypesJson(done, progress)}};
+      JsonValue document{{"ok", false},      {"dryRun", bDryRun},
+                         {"failedDataType", lFailed}, {"error", nullptr},
+                         {"where", nullptr},  {"dataTypes", DataTypesJson(done, progress)}};
       try {
         throw;
       } catch (const automation::Error& e) {
         document["error"] = ErrorJson(e);
+        if (const opvgl::RunFailure* failure = opvgl::RunFailureOf(e)) {
+          document["where"] = RunFailureJson(*failure);
+        }
       } catch (...) {
       }
       PrintJson(document);

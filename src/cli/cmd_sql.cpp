@@ -29,15 +29,16 @@ const char* const kHelp =
     "An error is printed on standard error as SQL Server reports it,\n"
     "  Msg <number>, Level <severity>, State <state>, Line <line in its batch>\n"
     "  <description>\n"
-    "and ends the run: later batches do not run, and the exit status is 1. A batch that runs\n"
-    "longer than --timeout is stopped with \"Query timeout expired\", its open transaction\n"
-    "rolled back.\n";
+    "and ends the run: later batches do not run, and the exit status is 1 (0 when every\n"
+    "batch ran). A database that does not open, a directory or an unreadable FILE is an\n"
+    "error too. A batch that runs longer than --timeout seconds is stopped with \"Query\n"
+    "timeout expired\" (0x80040E31, SQL state HYT00) and its open transaction rolled back.\n";
 
 OptionTable Options() {
   OptionTable specs = DatabaseOptionSpecs("the database");
   specs.push_back({"execute", true, "e", "TEXT", "the batch to run"});
   specs.push_back({"timeout", true, "t", "SECONDS",
-                   "stop a batch that runs longer (default 0: no limit)"});
+                   "stop a batch that runs longer than this (default 0: no limit)"});
   specs.push_back(FormatOptionSpec());
   return specs;
 }

@@ -21,7 +21,7 @@ const std::string kHelp = std::string(
     "Shows the import source of the GL database (server and database, never a password), the\n"
     "watermark of every data type (the row version of the newest source row imported; data\n"
     "types 1 to 4 have none and always import everything) and the rows of the GL tables that\n"
-    "the import writes.\n");
+    "the import writes. --format json prints the same as one JSON object (keys in README.md).\n");
 
 // Tables written by the import, with a filter where one table holds several kinds.
 const struct {

@@ -11,6 +11,7 @@
 
 #include "cli/options.h"
 #include "platform/automation/error.h"
+#include "writers/run_failure.h"
 
 namespace glimport {
 
@@ -25,6 +26,11 @@ OptionSpec ReportFormatOptionSpec();
 
 // {"number": "0x80040E14", "source": ..., "description": ...}
 JsonValue ErrorJson(const automation::Error& error);
+
+// Where a failed import run was (the note kept beside its error), as an object:
+// {"dataType", "failedIn", "row", "rowCount", "keys", "field", "column", "rowsAtFault", "during",
+// "hint"}; see README.md for each key.
+JsonValue RunFailureJson(const opvgl::RunFailure& failure);
 
 // Prints the document, indented by two, and a newline.
 void PrintJson(const JsonValue& document);

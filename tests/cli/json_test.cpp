@@ -84,6 +84,77 @@ TEST_F(JsonOutputTest, ImportStatusAndHasConnectSpeakJson) {
                        {"reachable", true}, {"error", nullptr}}));
 }
 
+// A dry run reports what the import that follows writes, the watermarks it would store and the
+// reports it held back; nothing is stored meanwhile.
+TEST_F(JsonOutputTest, DryRunReportsWhatTheImportThenWrites) {
+  Output dryRun = Run("import all --dry-run --format json" + gl_);
+  ASSERT_EQ(dryRun.status, 0) << dryRun.err;
+  const json dry = Parse(dryRun);
+  EXPECT_EQ(dry["dryRun"], true);
+  EXPECT_GT(dry["returnIdsHeldBack"].get<int>(), 0) << dry.dump(2);
+  const json status = Parse(Run("status --format json" + gl_));
+  EXPECT_EQ(status["watermarks"][10]["watermark"], "");
+  EXPECT_EQ(dry["dataTypes"][10]["sinceWatermark"], "");
+
+  Output realRun = Run("import all --format json" + gl_);
+  ASSERT_EQ(realRun.status, 0) << realRun.err;
+  const json real = Parse(realRun);
+  EXPECT_EQ(real["dryRun"], false);
+  EXPECT_FALSE(real.contains("returnIdsHeldBack"));
+  EXPECT_EQ(real["dataTypes"], dry["dataTypes"]);
+  EXPECT_EQ(real["rowsWritten"], dry["rowsWritten"]);
+  const json vouchers = real["dataTypes"][10];
+  EXPECT_EQ(vouchers["code"], 101);
+  EXPECT_NE(vouchers["newWatermark"], vouchers["sinceWatermark"]);
+  EXPECT_EQ(Parse(Run("status --format json" + gl_))["watermarks"][10]["watermark"],
+            vouchers["newWatermark"]);
+}
+
+// A failed import names where it failed: the source row with its keys and the field at fault,
+// or the fix-up with the rows at fault.
+TEST_F(JsonOutputTest, AFailedImportSaysWhere) {
+  const std::string psi = " --server " + ShellQuote(dir_.Path()) + " --database psi -e ";
+  ASSERT_EQ(Run("sql" + psi +
+                ShellQuote("INSERT INTO ps_PurInvoice (FInterID, FBillNo, FDate, FSupplyID, "
+                           "FCurrencyID) SELECT 900001, 'PI-X', '2026-03-02', MIN(FItemID), 9 "
+                           "FROM ps_Supplier")).status, 0);
+  ASSERT_EQ(Run("sql" + psi +
+                ShellQuote("INSERT INTO ps_PurInvoiceEntry (FInterID, FEntryID, FItemID, FQty, "
+                           "FPrice, FAmount) SELECT 900001, 1, MIN(FItemID), 2, 5, 10 "
+                           "FROM ps_Material")).status, 0);
+  Output rowFailed = Run("import all --format json" + gl_);
+  EXPECT_EQ(rowFailed.status, 1);
+  const json row = Parse(rowFailed);
+  EXPECT_EQ(row["failedDataType"], 111);
+  EXPECT_EQ(row["error"]["description"], "Invalid CurrencyID");
+  const json where = row["where"];
+  EXPECT_EQ(where["dataType"], 111) << row.dump(2);
+  EXPECT_TRUE(where["failedIn"].is_null());
+  EXPECT_GE(where["row"].get<int>(), 1);
+  EXPECT_LE(where["row"], where["rowCount"]);
+  EXPECT_EQ(where["keys"]["FInterID"], 900001);
+  EXPECT_EQ(where["keys"]["FBillNo"], "PI-X");
+  EXPECT_EQ(where["field"], (json{{"name", "FCurrencyID"}, {"value", 9}, {"as", nullptr}}));
+  EXPECT_EQ(where["rowsAtFault"], json::array());
+  EXPECT_TRUE(Contains(where["hint"].get<std::string>(), "FCurrencyID")) << where.dump(2);
+
+  ASSERT_EQ(Run("sql" + psi +
+                ShellQuote("INSERT INTO ps_Supplier (FItemID, FFullNumber, FName, FLevel) "
+                           "VALUES (900008, '99.001', 'North Mill', 1)")).status, 0);
+  Output fixUpFailed = Run("import 51 --dry-run --format json" + gl_);
+  EXPECT_EQ(fixUpFailed.status, 1);
+  const json fixUp = Parse(fixUpFailed);
+  EXPECT_EQ(fixUp["dryRun"], true);
+  EXPECT_EQ(fixUp["failedDataType"], 51);
+  EXPECT_EQ(fixUp["where"]["failedIn"], "the item parent fix-up") << fixUp.dump(2);
+  EXPECT_TRUE(fixUp["where"]["row"].is_null());
+  EXPECT_EQ(fixUp["where"]["field"], nullptr);
+  EXPECT_EQ(fixUp["where"]["column"], "t_Item.FParentID");
+  EXPECT_EQ(fixUp["where"]["rowsAtFault"],
+            json::array({"suppliers FItemID = 900008 (FFullNumber '99.001'): no item '99' one "
+                         "level up"}));
+}
+
 // Without --check a source whose file is gone still counts as configured; --check opens it.
 TEST_F(JsonOutputTest, CheckFindsASourceThatIsGone) {
   Output reachable = Run("has-connect --check" + gl_);
@@ -117,6 +188,7 @@ TEST_F(JsonOutputTest, CheckFindsASourceThatIsGone) {
   EXPECT_EQ(import["failedDataType"], 101);
   EXPECT_TRUE(import["error"]["number"].is_string()) << import.dump();
   EXPECT_EQ(import["dataTypes"], json::array());
+  EXPECT_EQ(import["where"], nullptr);
 
   const json plain = Parse(Run("has-connect --format json --server " + ShellQuote(dir_.Path()) +
                               " --database gl"));
