@@ -15,13 +15,13 @@
 // Then the scaling line: N and 8N materials and vouchers imported, each size in a process of its
 // own, with the time per row at 8N over the time per row at N (1.0 = linear) and the memory the
 // import adds at both sizes (peak resident memory of the process minus its resident memory before
-// the import).
+// the import). Times are CPU times of the process.
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,11 +48,16 @@
 namespace {
 
 using automation::Variant;
-using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kEntriesPerVoucher = 4;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// The CPU time of the process: on a machine shared with other work, the figure that work
+// changes least (the import and the baseline run on this thread and write without a sync).
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 Variant Version(uint64_t lValue) {
   Variant::Bytes bytes(8);
@@ -195,9 +200,9 @@ Ledger MakeLedger(const std::string& sServer) {
 
 double ImportSeconds(const Ledger& ledger, int32_t iDataType) {
   auto pImport = automation::CreateObject<opvgl::ImportData>(opvgl::kImportDataProgId);
-  const Clock::time_point start = Clock::now();
+  const double dStart = CpuSeconds();
   complus::Host::Call(pImport, [&] { return pImport->Import(ledger.sDsn, iDataType); });
-  return Seconds(Clock::now() - start);
+  return CpuSeconds() - dStart;
 }
 
 // ---- The raw-SQLite baseline ------------------------------------------------------------------
@@ -206,7 +211,7 @@ class Sqlite {
  public:
   explicit Sqlite(const std::string& sPath) {
     if (sqlite3_open(sPath.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("open");
-    Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
   }
   ~Sqlite() { sqlite3_close(db_); }
   void Exec(const char* sSql) {
@@ -245,7 +250,7 @@ double BaselineMaterials(const std::string& sPath, int32_t lCount) {
           "CREATE TABLE t_RP_ICItem (FItemID INTEGER PRIMARY KEY, FNumber TEXT, FName TEXT, "
           "FLevel INT, FClass INT, FTopID INT, FParentID INT);"
           "CREATE INDEX ix_RP_ICItem_Number ON t_RP_ICItem (FNumber COLLATE NOCASE)");
-  const Clock::time_point start = Clock::now();
+  const double dStart = CpuSeconds();
   db.Exec("BEGIN");
   sqlite3_stmt* item = db.Prepare(
       "INSERT INTO t_Item (FItemClassID, FExternID, FNumber, FName, FParentID, FDetail, FLevel) "
@@ -275,7 +280,7 @@ double BaselineMaterials(const std::string& sPath, int32_t lCount) {
           "WHERE t1.FLevel = 1 AND t_RP_ICItem.FLevel = 1 AND t1.FNumber = t_RP_ICItem.FNumber) "
           "WHERE FTopID = 0 AND FItemID > 0");
   db.Exec("COMMIT");
-  return Seconds(Clock::now() - start);
+  return CpuSeconds() - dStart;
 }
 
 double BaselineVouchers(const std::string& sPath, int32_t lCount) {
@@ -289,7 +294,7 @@ double BaselineVouchers(const std::string& sPath, int32_t lCount) {
           "FAmountFor INT, FAmount INT, FUnitPrice REAL, FInternalInd TEXT, FSettleTypeID INT, "
           "FTransNo TEXT, PRIMARY KEY (FVoucherID, FEntryID));"
           "CREATE INDEX ix_Voucher_Number ON t_Voucher (FYear, FPeriod, FGroupID, FNumber)");
-  const Clock::time_point start = Clock::now();
+  const double dStart = CpuSeconds();
   db.Exec("BEGIN");
   sqlite3_stmt* voucher = db.Prepare(
       "INSERT INTO t_Voucher (FDate, FYear, FPeriod, FGroupID, FNumber, FReference, "
@@ -320,7 +325,7 @@ double BaselineVouchers(const std::string& sPath, int32_t lCount) {
   sqlite3_finalize(voucher);
   sqlite3_finalize(entry);
   db.Exec("COMMIT");
-  return Seconds(Clock::now() - start);
+  return CpuSeconds() - dStart;
 }
 
 long PeakResidentKB() {

@@ -115,23 +115,19 @@ TEST_F(TransactionTest, TwoProcessesWritingOneCatalogWaitForEachOther) {
   EXPECT_EQ(testsupport::IntegrityCheck(CatalogPath(target_)), "ok");
 }
 
-// A value read inside a transaction may already be known elsewhere when the process dies: the
-// next process must not hand it out again, for a row-id identity and one kept by the engine.
-TEST_F(TransactionTest, IdentityValuesOfAKilledProcessAreNotHandedOutAgain) {
-  Exec("CREATE TABLE t_Voucher (FVoucherID int IDENTITY(1,1) NOT NULL PRIMARY KEY, FNumber int NOT NULL)");
-  Exec("CREATE TABLE t_Entry (FEntryID int IDENTITY(100,10) NOT NULL, FNumber int NOT NULL)");
-  Exec("INSERT INTO t_Voucher (FNumber) VALUES (1) INSERT INTO t_Entry (FNumber) VALUES (1)");
-  session_.reset();
+// Runs `batch` in a host transaction of a child process that dies before the commit, after the
+// values it read have left it.
+void InsertInADyingProcess(const Target& target, const std::string& batch) {
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    auto database = Database::Open(target_);
+    auto database = Database::Open(target);
     auto session = Session::Open(database);
     database->Begin();
     std::vector<Param> none;
-    session->Execute("INSERT INTO t_Voucher (FNumber) VALUES (2) INSERT INTO t_Entry (FNumber) VALUES (2)", none);
+    session->Execute(batch, none);
     // The values have left the process; it dies before the commit.
     char ready = 1;
     if (write(pipeEnds[1], &ready, 1) != 1) _exit(1);
@@ -144,10 +140,42 @@ TEST_F(TransactionTest, IdentityValuesOfAKilledProcessAreNotHandedOutAgain) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+// A value read inside a transaction may already be known elsewhere when the process dies: the
+// next process must not hand it out again, for a row-id identity and one kept by the engine.
+TEST_F(TransactionTest, IdentityValuesOfAKilledProcessAreNotHandedOutAgain) {
+  Exec("CREATE TABLE t_Voucher (FVoucherID int IDENTITY(1,1) NOT NULL PRIMARY KEY, FNumber int NOT NULL)");
+  Exec("CREATE TABLE t_Entry (FEntryID int IDENTITY(100,10) NOT NULL, FNumber int NOT NULL)");
+  Exec("INSERT INTO t_Voucher (FNumber) VALUES (1) INSERT INTO t_Entry (FNumber) VALUES (1)");
+  session_.reset();
+  InsertInADyingProcess(target_, "INSERT INTO t_Voucher (FNumber) VALUES (2) INSERT INTO t_Entry (FNumber) VALUES (2)");
   session_ = NewSession();
   Exec("INSERT INTO t_Voucher (FNumber) VALUES (3) INSERT INTO t_Entry (FNumber) VALUES (3)");
   EXPECT_EQ(Rows("SELECT FVoucherID, FNumber FROM t_Voucher ORDER BY FVoucherID"), "1|1\n3|3");
   EXPECT_EQ(Rows("SELECT FEntryID, FNumber FROM t_Entry ORDER BY FEntryID"), "100|1\n120|3");
+}
+
+// A connection checks the values handed out elsewhere once per transaction: a later transaction
+// of the same connection sees those of a process that died in between.
+TEST_F(TransactionTest, EachTransactionSeesIdentityValuesOfAProcessKilledBeforeIt) {
+  Exec("CREATE TABLE t_Voucher (FVoucherID int IDENTITY(1,1) NOT NULL PRIMARY KEY, FNumber int NOT NULL)");
+  Exec("CREATE TABLE t_Entry (FEntryID int IDENTITY(100,10) NOT NULL, FNumber int NOT NULL)");
+  session_.reset();
+  auto database = Database::Open(target_);
+  auto session = Session::Open(database);
+  for (int i = 1; i <= 3; i += 2) {
+    if (i == 3) {
+      InsertInADyingProcess(target_, "INSERT INTO t_Voucher (FNumber) VALUES (2) INSERT INTO t_Entry (FNumber) VALUES (2)");
+    }
+    database->Begin();
+    const std::string values = " (FNumber) VALUES (" + std::to_string(i) + ")";
+    Exec(*session, "INSERT INTO t_Voucher" + values + " INSERT INTO t_Entry" + values);
+    Exec(*session, "INSERT INTO t_Voucher" + values + " INSERT INTO t_Entry" + values);
+    database->Commit();
+  }
+  EXPECT_EQ(Rows(*session, "SELECT FVoucherID, FNumber FROM t_Voucher ORDER BY FVoucherID"), "1|1\n2|1\n4|3\n5|3");
+  EXPECT_EQ(Rows(*session, "SELECT FEntryID, FNumber FROM t_Entry ORDER BY FEntryID"), "100|1\n110|1\n130|3\n140|3");
 }
 
 // Inside the host's transaction a batch adds levels; it cannot commit the host's level, and a

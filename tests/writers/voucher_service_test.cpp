@@ -10,6 +10,7 @@
 #include "family/voucher/voucher_service.h"
 #include "family/voucher/voucher_store.h"
 #include "import_fixture.h"
+#include "platform/complus/host.h"
 #include "services/messages.h"
 #include "services/utility/item_list.h"
 #include "services/utility/keyed_dictionary.h"
@@ -101,6 +102,17 @@ class VoucherServiceTest : public ::testing::Test {
     ado::RecordsetPtr rs = info.getlist(0, "FVoucherID = " + std::to_string(lVoucherID));
     EXPECT_FALSE(rs->Eof());
     return rs->Value("FNumber").ToLong();
+  }
+
+  // Runs `f` inside one host transaction, which commits.
+  template <class F>
+  void InOneRun(F&& f) const {
+    struct Root : complus::ServicedComponent {};
+    auto root = std::make_shared<Root>();
+    complus::Host::Call(root, [&] {
+      f();
+      complus::GetObjectContext().SetComplete();
+    });
   }
 
   ImportFixture db;
@@ -198,6 +210,44 @@ TEST_F(VoucherServiceTest, RefusesWhatTheLedgerCannotHoldAndWritesNothing) {
     }
   }
   EXPECT_EQ(db.Snapshot(), sBefore);
+}
+
+// Inside one run the service looks accounts, currencies, items, combinations and the greatest
+// voucher numbers up once; what it writes itself moves them on, and a fact that does not hold
+// is still refused as it would be on its own.
+TEST_F(VoucherServiceTest, OneRunNumbersOnAndRefusesAsSeparateCallsWould) {
+  std::vector<int32_t> numbers;
+  std::vector<std::string> refusals;
+  InOneRun([&] {
+    const std::vector<EntrySpec> withItems = {{1001, 1, 10, 1, {department, employee}},
+                                              {2001, 0, 10, 1, {employee}}};
+    for (const auto& [lPeriod, lGroup] : std::vector<std::pair<int32_t, int32_t>>{
+             {2, 1}, {2, 1}, {2, 2}, {3, 1}, {2, 1}, {2, 2}}) {
+      numbers.push_back(Number(Create(NewVoucher(lPeriod, lGroup, withItems))));
+    }
+    for (const auto& specs : std::vector<std::vector<EntrySpec>>{
+             {{1001, 1, 10}, {3000, 0, 10}}, {{1001, 1, 10, 7}, {2001, 0, 10}},
+             {{1001, 1, 10, 1, {777}}, {2001, 0, 10}}, {{1001, 1, 10}, {4444, 0, 10}},
+             {{1001, 1, 10}, {3000, 0, 10}}}) {
+      try {
+        Create(NewVoucher(2, 1, specs));
+        refusals.push_back("accepted");
+      } catch (const automation::Error& e) {
+        refusals.push_back(e.Description());
+      }
+    }
+    numbers.push_back(Number(Create(NewVoucher(2, 1, kBalanced))));
+  });
+  EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 1, 1, 3, 2, 4}));
+  EXPECT_EQ(refusals, (std::vector<std::string>{
+                          "Account 3000 is not a detail account.", "Currency 7 does not exist.",
+                          "Item 777 does not exist.", "Account 4444 does not exist.",
+                          "Account 3000 is not a detail account."}));
+  // Two combinations (department and employee; employee alone), each made once.
+  EXPECT_EQ(db.ScalarGL("Select Count(*) From t_ItemDetail Where FDetailID <> 0").ToLong(), 2);
+  EXPECT_EQ(db.CountGL("t_ItemDetailV"), 3);
+  EXPECT_EQ(db.ScalarGL("Select Count(Distinct FDetailID) From t_VoucherEntry Where FDetailID <> 0").ToLong(), 2);
+  EXPECT_EQ(db.CountGL("t_VoucherEntry"), 14);
 }
 
 }  // namespace

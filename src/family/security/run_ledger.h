@@ -10,19 +10,32 @@
 // Not thread-safe: a run and its services run on one thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "interfaces/ado.h"
 
 namespace family {
 
+// Each fact is what the ledger held when the run first looked it up (a run imports its base data
+// before the vouchers that use it); what the run adds itself (vouchers, item combinations) it
+// keeps up to date here. Only facts found to hold are kept, so a refusal is always looked up.
 struct RunLedger {
   ado::ConnectionPtr Connection;
   std::optional<int32_t> UserID;    // the caller's FUserID (-1: none), once looked up
   std::set<int32_t> VoucherGroups;  // voucher groups found to exist
+  std::set<int32_t> DetailAccounts;  // accounts found to exist and to be detail accounts
+  std::set<int32_t> Currencies;      // currencies found to exist
+  std::map<int32_t, int32_t> ItemClasses;  // FItemClassID of each item found
+  // FDetailID of each t_ItemDetail combination found or made, by FDetailCount and class columns.
+  std::map<std::vector<int32_t>, int32_t> ItemDetails;
+  // The greatest FNumber of t_Voucher by FYear, FPeriod and FGroupID, once looked up.
+  std::map<std::array<int32_t, 3>, int32_t> VoucherNumbers;
 };
 
 // The run's ledger as described above.

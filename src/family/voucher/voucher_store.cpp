@@ -65,25 +65,32 @@ struct CheckedEntry {
   std::map<int32_t, int32_t> ItemByClass;
 };
 
-CheckedEntry CheckEntry(const ado::ConnectionPtr& pConnection, const EntryDraft& entry,
-                        int32_t lPosition) {
+CheckedEntry CheckEntry(RunLedger& run, const EntryDraft& entry, int32_t lPosition) {
+  const ado::ConnectionPtr& pConnection = run.Connection;
   CheckedEntry checked;
   checked.EntryID = entry.EntryID.IsNull() || entry.EntryID.IsEmpty() ? lPosition
                                                                       : entry.EntryID.ToLong();
   checked.AccountID = entry.AccountID.ToLong();
-  Variant vDetail = Scalar(pConnection, "Select FDetail From t_Account Where FAccountID = ?",
-                           {Int(checked.AccountID)});
-  if (vDetail.IsEmpty()) Refuse("Account " + std::to_string(checked.AccountID) + " does not exist.");
-  if (!vDetail.ToBool()) {
-    Refuse("Account " + std::to_string(checked.AccountID) + " is not a detail account.");
+  if (!run.DetailAccounts.count(checked.AccountID)) {
+    Variant vDetail = Scalar(pConnection, "Select FDetail From t_Account Where FAccountID = ?",
+                             {Int(checked.AccountID)});
+    if (vDetail.IsEmpty()) {
+      Refuse("Account " + std::to_string(checked.AccountID) + " does not exist.");
+    }
+    if (!vDetail.ToBool()) {
+      Refuse("Account " + std::to_string(checked.AccountID) + " is not a detail account.");
+    }
+    run.DetailAccounts.insert(checked.AccountID);
   }
   checked.CurrencyID = entry.CurrencyID.ToLong();
   // Currency 0 is the all-currency total of the balance tables, never an entry's currency.
   if (checked.CurrencyID == 0 ||
-      Scalar(pConnection, "Select FCurrencyID From t_Currency Where FCurrencyID = ?",
-             {Int(checked.CurrencyID)}).IsEmpty()) {
+      (!run.Currencies.count(checked.CurrencyID) &&
+       Scalar(pConnection, "Select FCurrencyID From t_Currency Where FCurrencyID = ?",
+              {Int(checked.CurrencyID)}).IsEmpty())) {
     Refuse("Currency " + std::to_string(checked.CurrencyID) + " does not exist.");
   }
+  run.Currencies.insert(checked.CurrencyID);
   if (entry.DC.IsNull() || entry.DC.IsEmpty()) {
     Refuse("FDC of entry " + std::to_string(checked.EntryID) +
            " is missing: it must be 1 (debit) or 0 (credit).");
@@ -95,10 +102,14 @@ CheckedEntry CheckEntry(const ado::ConnectionPtr& pConnection, const EntryDraft&
   checked.AmountFor = entry.AmountFor.ToCurrency();
   for (const Variant& vItem : entry.DetailItems) {
     const int32_t lItemID = vItem.ToLong();
-    Variant vClass = Scalar(pConnection, "Select FItemClassID From t_Item Where FItemID = ?",
-                            {Int(lItemID)});
-    if (vClass.IsEmpty()) Refuse("Item " + std::to_string(lItemID) + " does not exist.");
-    const int32_t lClass = vClass.ToLong();
+    auto known = run.ItemClasses.find(lItemID);
+    if (known == run.ItemClasses.end()) {
+      Variant vClass = Scalar(pConnection, "Select FItemClassID From t_Item Where FItemID = ?",
+                              {Int(lItemID)});
+      if (vClass.IsEmpty()) Refuse("Item " + std::to_string(lItemID) + " does not exist.");
+      known = run.ItemClasses.emplace(lItemID, vClass.ToLong()).first;
+    }
+    const int32_t lClass = known->second;
     bool bKnownClass = false;
     for (int32_t c : kDetailClasses) bKnownClass = bKnownClass || c == lClass;
     if (!bKnownClass) Refuse("Item class " + std::to_string(lClass) + " has no item details.");
@@ -110,31 +121,50 @@ CheckedEntry CheckEntry(const ado::ConnectionPtr& pConnection, const EntryDraft&
 }
 
 // The t_ItemDetail combination of the items, created with its t_ItemDetailV rows when missing.
-int32_t DetailIDOf(const ado::ConnectionPtr& pConnection,
-                   const std::map<int32_t, int32_t>& itemByClass) {
+int32_t DetailIDOf(RunLedger& run, const std::map<int32_t, int32_t>& itemByClass) {
   if (itemByClass.empty()) return 0;
   std::string sColumns = "FDetailCount";
   std::string sMarks = "?";
   std::string sWhere = "FDetailCount = ?";
-  std::vector<Param> params = {Int(static_cast<int32_t>(itemByClass.size()))};
+  std::vector<int32_t> key = {static_cast<int32_t>(itemByClass.size())};
   for (int32_t lClass : kDetailClasses) {
     const std::string sColumn = "F" + std::to_string(lClass);
     sColumns += "," + sColumn;
     sMarks += ",?";
     sWhere += " And " + sColumn + " = ?";
     auto found = itemByClass.find(lClass);
-    params.push_back(Int(found == itemByClass.end() ? 0 : found->second));
+    key.push_back(found == itemByClass.end() ? 0 : found->second);
   }
+  auto known = run.ItemDetails.find(key);
+  if (known != run.ItemDetails.end()) return known->second;
+  std::vector<Param> params;
+  for (int32_t lValue : key) params.push_back(Int(lValue));
+  const ado::ConnectionPtr& pConnection = run.Connection;
   const std::string sFind = "Select FDetailID From t_ItemDetail Where " + sWhere;
   Variant vID = Scalar(pConnection, sFind, params);
-  if (!vID.IsEmpty()) return vID.ToLong();
-  Run(pConnection, "Insert Into t_ItemDetail (" + sColumns + ") Values (" + sMarks + ")", params);
-  const int32_t lDetailID = Scalar(pConnection, sFind, params).ToLong();
-  for (const auto& [lClass, lItemID] : itemByClass) {
-    Run(pConnection, "Insert Into t_ItemDetailV (FDetailID,FItemClassID,FItemID) Values (?,?,?)",
-        {Int(lDetailID), Int(lClass), Int(lItemID)});
+  if (vID.IsEmpty()) {
+    Run(pConnection, "Insert Into t_ItemDetail (" + sColumns + ") Values (" + sMarks + ")", params);
+    vID = Scalar(pConnection, sFind, params);
+    for (const auto& [lClass, lItemID] : itemByClass) {
+      Run(pConnection, "Insert Into t_ItemDetailV (FDetailID,FItemClassID,FItemID) Values (?,?,?)",
+          {Int(vID.ToLong()), Int(lClass), Int(lItemID)});
+    }
   }
-  return lDetailID;
+  return run.ItemDetails.emplace(std::move(key), vID.ToLong()).first->second;
+}
+
+// The number of a new voucher of this year, period and group: one more than the greatest.
+int32_t NextVoucherNumber(RunLedger& run, const std::array<int32_t, 3>& key) {
+  auto known = run.VoucherNumbers.find(key);
+  if (known == run.VoucherNumbers.end()) {
+    const int32_t lGreatest =
+        Scalar(run.Connection,
+               "Select ISNULL(MAX(FNumber),0) From t_Voucher "
+               "Where FYear = ? And FPeriod = ? And FGroupID = ?",
+               {Int(key[0]), Int(key[1]), Int(key[2])}).ToLong();
+    known = run.VoucherNumbers.emplace(key, lGreatest).first;
+  }
+  return known->second + 1;
 }
 
 }  // namespace
@@ -160,7 +190,7 @@ int32_t StoreVoucher(RunLedger& run, const VoucherDraft& voucher) {
   std::vector<CheckedEntry> entries;
   Currency cDebit, cCredit;
   for (size_t i = 0; i < voucher.Entries.size(); ++i) {
-    entries.push_back(CheckEntry(pConnection, voucher.Entries[i], static_cast<int32_t>(i)));
+    entries.push_back(CheckEntry(run, voucher.Entries[i], static_cast<int32_t>(i)));
     (entries.back().DC == 1 ? cDebit : cCredit) += entries.back().Amount;
   }
   if (cDebit != cCredit) {
@@ -168,27 +198,22 @@ int32_t StoreVoucher(RunLedger& run, const VoucherDraft& voucher) {
            cCredit.ToString() + ".");
   }
 
-  const std::vector<Param> key = {Int(lYear), Int(lPeriod), Int(lGroupID)};
-  const int32_t lNumber =
-      Scalar(pConnection,
-             "Select ISNULL(MAX(FNumber),0) + 1 From t_Voucher "
-             "Where FYear = ? And FPeriod = ? And FGroupID = ?",
-             key).ToLong();
-  Run(pConnection,
-      "Insert Into t_Voucher (FDate,FTransDate,FYear,FPeriod,FGroupID,FNumber,FReference,"
-      "FExplanation,FAttachments,FEntryCount,FDebitTotal,FCreditTotal,FInternalInd,FPreparerID) "
-      "Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-      {{ado::adDate, 0, voucher.Date}, {ado::adDate, 0, voucher.Date}, Int(lYear), Int(lPeriod),
-       Int(lGroupID), Int(lNumber), Text(voucher.Reference, 255), Text(voucher.Explanation, 255),
-       Int(voucher.Attachments.IsNull() ? 0 : voucher.Attachments.ToLong()),
-       Int(static_cast<int32_t>(entries.size())), {ado::adCurrency, 0, Variant(cDebit)},
-       {ado::adCurrency, 0, Variant(cCredit)}, Text(voucher.InternalInd, 20),
-       Int(RunUserID(run))});
+  const std::array<int32_t, 3> key = {lYear, lPeriod, lGroupID};
+  const int32_t lNumber = NextVoucherNumber(run, key);
+  // The new FVoucherID comes back from the same batch.
   const int32_t lVoucherID =
       Scalar(pConnection,
-             "Select FVoucherID From t_Voucher "
-             "Where FYear = ? And FPeriod = ? And FGroupID = ? And FNumber = ?",
-             {Int(lYear), Int(lPeriod), Int(lGroupID), Int(lNumber)}).ToLong();
+             "Insert Into t_Voucher (FDate,FTransDate,FYear,FPeriod,FGroupID,FNumber,FReference,"
+             "FExplanation,FAttachments,FEntryCount,FDebitTotal,FCreditTotal,FInternalInd,"
+             "FPreparerID) Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?) Select SCOPE_IDENTITY()",
+             {{ado::adDate, 0, voucher.Date}, {ado::adDate, 0, voucher.Date}, Int(lYear),
+              Int(lPeriod), Int(lGroupID), Int(lNumber), Text(voucher.Reference, 255),
+              Text(voucher.Explanation, 255),
+              Int(voucher.Attachments.IsNull() ? 0 : voucher.Attachments.ToLong()),
+              Int(static_cast<int32_t>(entries.size())), {ado::adCurrency, 0, Variant(cDebit)},
+              {ado::adCurrency, 0, Variant(cCredit)}, Text(voucher.InternalInd, 20),
+              Int(RunUserID(run))}).ToLong();
+  run.VoucherNumbers[key] = lNumber;
 
   for (size_t i = 0; i < entries.size(); ++i) {
     const EntryDraft& draft = voucher.Entries[i];
@@ -198,7 +223,7 @@ int32_t StoreVoucher(RunLedger& run, const VoucherDraft& voucher) {
         "FCurrencyID,FExchangeRate,FDC,FAmountFor,FAmount,FUnitPrice,FInternalInd,"
         "FSettleTypeID,FTransNo) Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
         {Int(lVoucherID), Int(entry.EntryID), Text(draft.Explanation, 255), Int(entry.AccountID),
-         Int(DetailIDOf(pConnection, entry.ItemByClass)), Int(entry.CurrencyID),
+         Int(DetailIDOf(run, entry.ItemByClass)), Int(entry.CurrencyID),
          {ado::adDouble, 0, Variant(draft.ExchangeRate.IsNull() ? 1.0 : draft.ExchangeRate.ToDouble())},
          {ado::adSmallInt, 0, Variant(entry.DC)}, {ado::adCurrency, 0, Variant(entry.AmountFor)},
          {ado::adCurrency, 0, Variant(entry.Amount)},

@@ -64,20 +64,18 @@ std::shared_ptr<const TableInfo> Catalog::Find(std::string_view physical, bool t
   return info;
 }
 
-namespace {
-
-int TransactionEnded(void* catalog) {
-  *static_cast<bool*>(catalog) = false;
+int Catalog::TransactionEnded(void* catalog) {
+  auto* self = static_cast<Catalog*>(catalog);
+  self->checkedInTransaction_ = false;
+  ++self->transactionEnds_;
   return 0;  // a commit goes ahead
 }
 
-void RollbackEnded(void* catalog) { TransactionEnded(catalog); }
-
-}  // namespace
+void Catalog::RollbackEnded(void* catalog) { TransactionEnded(catalog); }
 
 Catalog::Catalog(sqlite3* db) : db_(db) {
-  sqlite3_commit_hook(db_, TransactionEnded, &checkedInTransaction_);
-  sqlite3_rollback_hook(db_, RollbackEnded, &checkedInTransaction_);
+  sqlite3_commit_hook(db_, TransactionEnded, this);
+  sqlite3_rollback_hook(db_, RollbackEnded, this);
 }
 
 Catalog::~Catalog() {

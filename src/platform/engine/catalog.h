@@ -80,9 +80,15 @@ class Catalog {
   void Invalidate();
   // Grows with every Invalidate(); translations remember the version they were made for.
   uint64_t Version() const { return version_; }
+  // Grows whenever a write transaction of the connection ends (commit or rollback): what was
+  // learned under its write lock holds while this stays the same and a transaction is open.
+  uint64_t TransactionEnds() const { return transactionEnds_; }
 
  private:
   std::shared_ptr<const TableInfo> Load(const std::string& physical, bool temp);
+  // The connection's commit and rollback hooks.
+  static int TransactionEnded(void* catalog);
+  static void RollbackEnded(void* catalog);
   // Fills a view's baseTable, updatableSelect or notUpdatable and its columns' baseColumn.
   void DescribeView(TableInfo& info, const std::string& createSql);
 
@@ -90,6 +96,7 @@ class Catalog {
   sqlite3_stmt* schemaVersion_ = nullptr;
   int64_t lastSchemaVersion_ = -1;
   bool checkedInTransaction_ = false;  // Refresh ran inside the open transaction
+  uint64_t transactionEnds_ = 0;
   uint64_t version_ = 1;
   std::unordered_map<std::string, std::shared_ptr<const TableInfo>> tables_;
 };

@@ -83,6 +83,7 @@ DatabaseImpl::DatabaseImpl(Target target, std::string path, sqlite3* db)
 
 DatabaseImpl::~DatabaseImpl() {
   plans_.Clear();
+  for (sqlite3_stmt* query : counterQueries_) sqlite3_finalize(query);
   catalog_.reset();
   if (path_.empty()) {
     sqlite3_close_v2(db_);
@@ -238,13 +239,27 @@ void DatabaseImpl::CheckUsable() const {
 // ---- identity values never handed out twice ----
 
 void DatabaseImpl::ApplyIdentityFloor(const std::string& table, bool temp, bool rowid) {
+  // Inside a transaction, which holds the catalog's write lock from its start, no other
+  // connection can hand out values of this catalog: one check per table and transaction is
+  // enough.
+  if (sqlite3_get_autocommit(db_)) {
+    floorsChecked_.clear();
+  } else if (floorsCheckedEnds_ != catalog_->TransactionEnds()) {
+    floorsChecked_.clear();
+    floorsCheckedEnds_ = catalog_->TransactionEnds();
+  }
+  const std::string schema = temp ? "temp." : "main.";
+  if (floorsChecked_.count(schema + table)) return;
   IdentityLedger& ledger = temp ? tempLedger_ : *ledger_;
   std::optional<int64_t> floor = ledger.Floor(table);
-  if (!floor) return;
-  std::string schema = temp ? "temp." : "main.";
   auto applied = appliedFloors_.find(schema + table);
-  if (applied != appliedFloors_.end() && applied->second == *floor) return;
-  std::string value = std::to_string(*floor);
+  if (floor && (applied == appliedFloors_.end() || applied->second != *floor)) RaiseIdentityCounter(schema, table, *floor, rowid);
+  if (!sqlite3_get_autocommit(db_)) floorsChecked_.insert(schema + table);
+}
+
+void DatabaseImpl::RaiseIdentityCounter(const std::string& schema, const std::string& table, int64_t floor,
+                                        bool rowid) {
+  std::string value = std::to_string(floor);
   std::string name;
   AppendStringLiteral(name, table);
   Exec("UPDATE " + schema + "\"__identity\" SET cur = " + value + " WHERE tbl = " + name + " AND ((incr > 0 AND cur < " +
@@ -253,56 +268,82 @@ void DatabaseImpl::ApplyIdentityFloor(const std::string& table, bool temp, bool 
     Exec("UPDATE " + schema + "sqlite_sequence SET seq = " + value + " WHERE name = " + name +
          " COLLATE NOCASE AND seq < " + value);
   }
-  appliedFloors_[schema + table] = *floor;
+  appliedFloors_[schema + table] = floor;
 }
 
-std::vector<IdentityLedger::Counter> DatabaseImpl::ReadCounters(const char* schema) {
-  // Tables whose identity is the row id keep their counter in sqlite_sequence, the others in
-  // __identity; sqlite_sequence exists once such a table was made.
-  std::string prefix = std::string(schema) + ".";
-  std::string withSequence = "SELECT i.tbl, coalesce((SELECT s.seq FROM " + prefix +
-                             "sqlite_sequence s WHERE s.name = i.tbl COLLATE NOCASE), i.cur), i.incr FROM " + prefix +
-                             "\"__identity\" i";
-  std::string plain = "SELECT tbl, cur, incr FROM " + prefix + "\"__identity\"";
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, withSequence.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(stmt);
-    stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, plain.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-      std::string message = sqlite3_errmsg(db_);
+void DatabaseImpl::NoteIdentityInsert(const std::string& table, bool temp) {
+  insertedTables_[temp ? 1 : 0].insert(table);
+}
+
+std::optional<IdentityLedger::Counter> DatabaseImpl::ReadCounter(int schema, const std::string& table) {
+  if (counterQueriesVersion_ != catalog_->Version()) {
+    for (sqlite3_stmt*& query : counterQueries_) {
+      sqlite3_finalize(query);
+      query = nullptr;
+    }
+    counterQueriesVersion_ = catalog_->Version();
+  }
+  sqlite3_stmt*& stmt = counterQueries_[schema];
+  if (!stmt) {
+    // Tables whose identity is the row id keep their counter in sqlite_sequence, the others in
+    // __identity; sqlite_sequence exists once such a table was made (a schema change, after
+    // which the query is made again).
+    std::string prefix = schema == 0 ? "main." : "temp.";
+    std::string withSequence = "SELECT i.tbl, coalesce((SELECT s.seq FROM " + prefix +
+                               "sqlite_sequence s WHERE s.name = i.tbl COLLATE NOCASE), i.cur), i.incr FROM " +
+                               prefix + "\"__identity\" i WHERE i.tbl = ?1";
+    std::string plain = "SELECT tbl, cur, incr FROM " + prefix + "\"__identity\" WHERE tbl = ?1";
+    if (sqlite3_prepare_v2(db_, withSequence.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
       sqlite3_finalize(stmt);
-      throw TranslateSqliteError(SQLITE_ERROR, message);
+      stmt = nullptr;
+      if (sqlite3_prepare_v2(db_, plain.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        std::string message = sqlite3_errmsg(db_);
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        throw TranslateSqliteError(SQLITE_ERROR, message);
+      }
     }
   }
-  std::vector<IdentityLedger::Counter> counters;
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    IdentityLedger::Counter counter;
-    counter.table = ToLowerAscii(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    counter.value = sqlite3_column_int64(stmt, 1);
-    counter.increment = sqlite3_column_int64(stmt, 2);
-    counters.push_back(std::move(counter));
+  sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_STATIC);
+  std::optional<IdentityLedger::Counter> counter;
+  if (sqlite3_step(stmt) == SQLITE_ROW) {
+    counter.emplace();
+    counter->table = ToLowerAscii(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    counter->value = sqlite3_column_int64(stmt, 1);
+    counter->increment = sqlite3_column_int64(stmt, 2);
   }
-  sqlite3_finalize(stmt);
-  return counters;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return counter;
 }
 
 void DatabaseImpl::RecordIdentities() {
-  if (!identityInserted_) return;
+  if (insertedTables_[0].empty() && insertedTables_[1].empty()) return;
   if (sqlite3_get_autocommit(db_)) {
-    identityInserted_ = false;
+    for (std::set<std::string>& tables : insertedTables_) tables.clear();
     return;
   }
   int64_t changes = sqlite3_total_changes64(db_);
   if (changes == recordedChanges_) return;
-  ledger_->Record(ReadCounters("main"));
-  tempLedger_.Record(ReadCounters("temp"));
+  for (int schema : {0, 1}) {
+    if (insertedTables_[schema].empty()) continue;
+    std::vector<IdentityLedger::Counter> counters;
+    for (const std::string& table : insertedTables_[schema]) {
+      if (std::optional<IdentityLedger::Counter> counter = ReadCounter(schema, table)) counters.push_back(*counter);
+    }
+    (schema == 0 ? *ledger_ : tempLedger_).Record(counters);
+    // The counters already stand at these values: a floor no higher needs no raising.
+    const char* prefix = schema == 0 ? "main." : "temp.";
+    for (const IdentityLedger::Counter& counter : counters) appliedFloors_[prefix + counter.table] = counter.value;
+    insertedTables_[schema].clear();
+  }
   recordedChanges_ = changes;
-  identityInserted_ = false;
 }
 
 void DatabaseImpl::ResetIdentity(const std::string& table, bool temp) {
   (temp ? tempLedger_ : *ledger_).Reset(table);
   appliedFloors_.erase((temp ? "temp." : "main.") + table);
+  floorsChecked_.erase((temp ? "temp." : "main.") + table);
 }
 
 // ---- where catalogs live ----

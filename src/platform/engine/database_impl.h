@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -14,6 +16,7 @@
 #include "platform/engine/server.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace engine {
 
@@ -46,11 +49,12 @@ class DatabaseImpl final : public Database {
   // Raises the identity counter of `table` (physical, lower case) to the last value the ledger
   // knows was handed out, before an insert.
   void ApplyIdentityFloor(const std::string& table, bool temp, bool rowid);
-  // An insert into a table with an identity column is about to run: its counter may move.
-  void NoteIdentityInsert() { identityInserted_ = true; }
+  // An insert into `table` (physical, lower case), which has an identity column, is about to
+  // run: its counter may move.
+  void NoteIdentityInsert(const std::string& table, bool temp);
   // Inside a transaction: writes the counters moved since the last call to the ledger. Only
-  // inserts into identity tables move counters, so without one since the last call there is
-  // nothing to read.
+  // inserts into identity tables move counters, so only the counters of the tables noted since
+  // the last call are read.
   void RecordIdentities();
   // The table starts again from its seed (created anew, truncated).
   void ResetIdentity(const std::string& table, bool temp);
@@ -74,7 +78,10 @@ class DatabaseImpl final : public Database {
   void Configure(const std::string& directory);
   // After a rollback: counters may be back below the ledger's values.
   void EndTransaction();
-  std::vector<IdentityLedger::Counter> ReadCounters(const char* schema);
+  // Raises the counter of `table` in `schema` ("main." or "temp.") to `floor`.
+  void RaiseIdentityCounter(const std::string& schema, const std::string& table, int64_t floor, bool rowid);
+  // The identity counter of `table` in `schema` (0 main, 1 temp) as the catalog holds it now.
+  std::optional<IdentityLedger::Counter> ReadCounter(int schema, const std::string& table);
 
   Target target_;
   std::string path_;  // empty for the server-level Database, which is not pooled
@@ -89,8 +96,13 @@ class DatabaseImpl final : public Database {
   std::shared_ptr<IdentityLedger> ledger_;
   IdentityLedger tempLedger_{std::string()};  // # tables live as long as the connection
   std::unordered_map<std::string, int64_t> appliedFloors_;  // "main.t" -> floor applied
+  std::set<std::string> floorsChecked_;  // "main.t": floor checked in the open transaction
+  uint64_t floorsCheckedEnds_ = 0;       // catalog's TransactionEnds() when they were
+  std::set<std::string> insertedTables_[2];  // noted since the last RecordIdentities, by schema
+  // The queries of ReadCounter by schema, kept while the catalog version they were made for lasts.
+  sqlite3_stmt* counterQueries_[2] = {nullptr, nullptr};
+  uint64_t counterQueriesVersion_ = 0;
   int64_t recordedChanges_ = -1;
-  bool identityInserted_ = false;
   size_t listedProcedures_ = 0;
 };
 

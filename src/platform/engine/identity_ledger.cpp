@@ -43,7 +43,10 @@ void IdentityLedger::ForgetCatalog(const std::string& path) {
   Registry().erase(path);
 }
 
-IdentityLedger::~IdentityLedger() { sqlite3_close_v2(db_); }
+IdentityLedger::~IdentityLedger() {
+  for (sqlite3_stmt* stmt : {versionQuery_, begin_, upsert_, commit_}) sqlite3_finalize(stmt);
+  sqlite3_close_v2(db_);
+}
 
 bool IdentityLedger::Open(bool create) {
   if (db_) return true;
@@ -61,14 +64,29 @@ bool IdentityLedger::Open(bool create) {
   db_ = db;
   // WAL with NORMAL synchronisation: a commit is in the operating system's hands when it
   // returns, which is what outlives a killed process (the catalog's own setting).
-  Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-       " CREATE TABLE IF NOT EXISTS ids (tbl TEXT PRIMARY KEY, value INTEGER NOT NULL)");
+  if (sqlite3_exec(db_,
+                   "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                   " CREATE TABLE IF NOT EXISTS ids (tbl TEXT PRIMARY KEY, value INTEGER NOT NULL)",
+                   nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Fail();
+  }
   dataVersion_ = -1;
   return true;
 }
 
-void IdentityLedger::Exec(const char* sql) {
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
+sqlite3_stmt* IdentityLedger::Statement(sqlite3_stmt*& slot, const char* sql) {
+  if (!slot && sqlite3_prepare_v2(db_, sql, -1, &slot, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(slot);
+    slot = nullptr;
+    Fail();
+  }
+  return slot;
+}
+
+void IdentityLedger::Step(sqlite3_stmt* stmt) {
+  int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) Fail();
 }
 
 void IdentityLedger::Fail() {
@@ -77,12 +95,16 @@ void IdentityLedger::Fail() {
 
 void IdentityLedger::Refresh() {
   if (!db_) return;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &stmt, nullptr) != SQLITE_OK) return;
-  int64_t version = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
-  sqlite3_finalize(stmt);
+  if (!versionQuery_ && sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &versionQuery_, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(versionQuery_);
+    versionQuery_ = nullptr;
+    return;
+  }
+  int64_t version = sqlite3_step(versionQuery_) == SQLITE_ROW ? sqlite3_column_int64(versionQuery_, 0) : -1;
+  sqlite3_reset(versionQuery_);
   if (version == dataVersion_ && version != -1) return;
   std::unordered_map<std::string, int64_t> values;
+  sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, "SELECT tbl, value FROM ids", -1, &stmt, nullptr) != SQLITE_OK) return;
   while (sqlite3_step(stmt) == SQLITE_ROW) {
     values[reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))] = sqlite3_column_int64(stmt, 1);
@@ -102,39 +124,40 @@ std::optional<int64_t> IdentityLedger::Floor(const std::string& table) {
 
 void IdentityLedger::Record(const std::vector<Counter>& counters) {
   std::lock_guard<std::mutex> lock(mutex_);
-  bool persistent = Open(!path_.empty());
-  if (persistent) Refresh();
-  std::vector<const Counter*> moved;
-  for (const Counter& counter : counters) {
-    auto it = values_.find(counter.table);
-    if (it == values_.end() || Beyond(counter.value, it->second, counter.increment)) moved.push_back(&counter);
-  }
-  if (moved.empty()) return;
-  if (!persistent) {
-    for (const Counter* counter : moved) values_[counter->table] = counter->value;
+  auto movedOf = [&] {
+    std::vector<const Counter*> moved;
+    for (const Counter& counter : counters) {
+      auto it = values_.find(counter.table);
+      if (it == values_.end() || Beyond(counter.value, it->second, counter.increment)) moved.push_back(&counter);
+    }
+    return moved;
+  };
+  if (!Open(!path_.empty())) {
+    for (const Counter* counter : movedOf()) values_[counter->table] = counter->value;
     return;
   }
-  sqlite3_stmt* stmt = nullptr;
-  Exec("BEGIN IMMEDIATE");
+  // The values are read again under the file's write lock, so nothing written by another
+  // process in between is missed.
+  Step(Statement(begin_, "BEGIN IMMEDIATE"));
+  std::vector<const Counter*> moved;
   try {
+    Refresh();
+    moved = movedOf();
     // Another process may have written since Refresh: the larger value (by the increment's
     // direction) stays.
-    const char* sql =
+    sqlite3_stmt* upsert = Statement(
+        upsert_,
         "INSERT INTO ids (tbl, value) VALUES (?1, ?2) ON CONFLICT(tbl) DO UPDATE SET value = excluded.value"
-        " WHERE (?3 > 0 AND excluded.value > value) OR (?3 < 0 AND excluded.value < value)";
-    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) Fail();
+        " WHERE (?3 > 0 AND excluded.value > value) OR (?3 < 0 AND excluded.value < value)");
     for (const Counter* counter : moved) {
-      sqlite3_bind_text(stmt, 1, counter->table.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int64(stmt, 2, counter->value);
-      sqlite3_bind_int64(stmt, 3, counter->increment);
-      if (sqlite3_step(stmt) != SQLITE_DONE) Fail();
-      sqlite3_reset(stmt);
+      sqlite3_bind_text(upsert, 1, counter->table.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_int64(upsert, 2, counter->value);
+      sqlite3_bind_int64(upsert, 3, counter->increment);
+      Step(upsert);
     }
-    sqlite3_finalize(stmt);
-    stmt = nullptr;
-    Exec("COMMIT");
+    sqlite3_clear_bindings(upsert);
+    Step(Statement(commit_, "COMMIT"));
   } catch (...) {
-    sqlite3_finalize(stmt);
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }

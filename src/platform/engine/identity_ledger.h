@@ -23,6 +23,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace engine {
 
@@ -61,12 +62,19 @@ class IdentityLedger {
   bool Open(bool create);
   // Reloads the values when another connection wrote the file since.
   void Refresh();
-  void Exec(const char* sql);
+  // The statement `slot` of the open file, prepared on first use and kept.
+  sqlite3_stmt* Statement(sqlite3_stmt*& slot, const char* sql);
+  // Steps a kept statement to its end and resets it.
+  void Step(sqlite3_stmt* stmt);
   [[noreturn]] void Fail();
 
   std::mutex mutex_;
   std::string path_;
   sqlite3* db_ = nullptr;
+  sqlite3_stmt* versionQuery_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
   int64_t dataVersion_ = -1;
   std::unordered_map<std::string, int64_t> values_;
 };

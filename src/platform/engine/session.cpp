@@ -401,7 +401,7 @@ void SessionImpl::RunStatement(Program& program, const Stmt& stmt, State& state)
         }
       }
       if (!p.identityTable.empty()) {
-        database_->NoteIdentityInsert();
+        database_->NoteIdentityInsert(p.identityTable, p.identitySchema == "temp.");
         database_->ApplyIdentityFloor(p.identityTable, p.identitySchema == "temp.", p.identityIsRowid);
       }
       RunPrepared(p, state, true);
