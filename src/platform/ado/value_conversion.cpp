@@ -1,8 +1,10 @@
 #include "platform/ado/value_conversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "platform/automation/numeric_text.h"
 
@@ -34,58 +36,29 @@ auto Convert(const std::string& sWhat, const ValueSpec& spec, F convert) -> decl
   }
 }
 
-// An exact decimal: sign, digits without point, and how many of them are decimals.
-struct Decimal {
-  bool bNegative = false;
-  std::string sDigits;  // at least one digit
-  int iScale = 0;
-};
+using automation::internal::Decimal;
 
-bool ParseDecimalText(const std::string& sText, Decimal& d) {
-  size_t i = 0, n = sText.size();
-  while (i < n && sText[i] == ' ') ++i;
-  while (n > i && sText[n - 1] == ' ') --n;
-  if (i < n && (sText[i] == '+' || sText[i] == '-')) d.bNegative = sText[i++] == '-';
-  bool anyDigit = false, point = false;
-  for (; i < n; ++i) {
-    char c = sText[i];
-    if (c >= '0' && c <= '9') {
-      d.sDigits += c;
-      if (point) ++d.iScale;
-      anyDigit = true;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  return anyDigit;
+// Plain decimal text (spaces around, sign, digits, point) as an exact decimal.
+std::optional<Decimal> PlainDecimal(const std::string& sText) {
+  return automation::internal::ParseDecimalText(sText, automation::internal::kPlainDecimals);
 }
 
 Decimal ToDecimal(const Variant& v, const std::string& sWhat, const ValueSpec& spec) {
-  Decimal d;
   char buffer[64];
   switch (v.Type()) {
     case automation::VarType::Integer:
     case automation::VarType::Long:
     case automation::VarType::LongLong:
-    case automation::VarType::Boolean: {
-      int64_t i = Convert(sWhat, spec, [&] { return v.ToLongLong(); });
-      ParseDecimalText(std::to_string(i), d);
-      return d;
-    }
+    case automation::VarType::Boolean:
+      return *PlainDecimal(std::to_string(Convert(sWhat, spec, [&] { return v.ToLongLong(); })));
     case automation::VarType::Currency:
-      ParseDecimalText(v.ToCurrency().ToString(), d);
-      return d;
+      return *PlainDecimal(v.ToCurrency().ToString());
     case automation::VarType::Single:
       std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(v.ToSingle()));
       break;
     case automation::VarType::String:
-      if (ParseDecimalText(v.ToString(), d)) return d;
-      d = Decimal();
-      std::snprintf(buffer, sizeof buffer, "%.15g",
-                    Convert(sWhat, spec, [&] { return v.ToDouble(); }));
-      break;
+      if (auto d = PlainDecimal(v.ToString())) return *d;
+      [[fallthrough]];
     default:
       std::snprintf(buffer, sizeof buffer, "%.15g",
                     Convert(sWhat, spec, [&] { return v.ToDouble(); }));
@@ -99,37 +72,40 @@ Decimal ToDecimal(const Variant& v, const std::string& sWhat, const ValueSpec& s
     std::snprintf(buffer, sizeof buffer, "%.20f", value);
     text = buffer;
   }
-  if (!ParseDecimalText(text, d)) Fail(sWhat, spec, "the value is not a number");
-  return d;
+  auto d = PlainDecimal(text);
+  if (!d) Fail(sWhat, spec, "the value is not a number");
+  return *d;
 }
 
-// Rounds half away from zero to `iScale` decimals, keeping exactly iScale of them.
-void RoundTo(Decimal& d, int iScale) {
-  automation::internal::Decimal exact;
-  exact.negative = d.bNegative;
-  exact.digits = d.sDigits;
-  exact.exponent = -d.iScale;
-  exact = automation::internal::RoundedDecimal(exact, iScale,
-                                               automation::internal::Rounding::HalfAwayFromZero);
-  d.sDigits = exact.digits + std::string(static_cast<size_t>(exact.exponent + iScale), '0');
-  if (d.sDigits.size() <= static_cast<size_t>(iScale)) {
-    d.sDigits.insert(0, static_cast<size_t>(iScale) + 1 - d.sDigits.size(), '0');
-  }
-  d.iScale = iScale;
-}
-
+// The digits before the point.
 int IntegerDigits(const Decimal& d) {
-  int count = static_cast<int>(d.sDigits.size()) - d.iScale;
-  int lead = 0;
-  while (lead < count && d.sDigits[lead] == '0') ++lead;
-  return count - lead;
+  return std::max(0, static_cast<int>(d.digits.size()) + d.exponent);
+}
+
+// The decimal as plain text with a point ("-12.5", "300", "0.001").
+std::string PlainText(const Decimal& d) {
+  if (d.digits.empty()) return "0";
+  std::string text = d.digits;
+  if (d.exponent >= 0) {
+    text.append(static_cast<size_t>(d.exponent), '0');
+  } else {
+    const size_t decimals = static_cast<size_t>(-d.exponent);
+    if (text.size() <= decimals) text.insert(0, decimals + 1 - text.size(), '0');
+    text.insert(text.size() - decimals, ".");
+  }
+  return d.negative ? "-" + text : text;
 }
 
 Variant DecimalValue(const Variant& v, const ValueSpec& spec, const std::string& sWhat) {
   Decimal d = ToDecimal(v, sWhat, spec);
+  if (spec.iPrecision > 0 && spec.iScale > spec.iPrecision) {
+    Fail(sWhat, spec, "the scale is larger than the precision");
+  }
+  if (spec.iPrecision > 0 || spec.iScale > 0) {
+    d = automation::internal::RoundedDecimal(d, spec.iScale,
+                                             automation::internal::Rounding::HalfAwayFromZero);
+  }
   if (spec.iPrecision > 0) {
-    if (spec.iScale > spec.iPrecision) Fail(sWhat, spec, "the scale is larger than the precision");
-    RoundTo(d, spec.iScale);
     int allowed = spec.iPrecision - spec.iScale;
     if (IntegerDigits(d) > allowed) {
       Fail(sWhat, spec,
@@ -137,21 +113,12 @@ Variant DecimalValue(const Variant& v, const ValueSpec& spec, const std::string&
            "(precision " + std::to_string(spec.iPrecision) + ", scale " +
            std::to_string(spec.iScale) + ")");
     }
-  } else if (spec.iScale > 0) {
-    RoundTo(d, spec.iScale);
   }
-  std::string text = d.sDigits;
-  if (d.iScale > 0) text.insert(text.size() - static_cast<size_t>(d.iScale), ".");
-  if (d.bNegative) text.insert(text.begin(), '-');
-  // The decimals the value needs once trailing zeros are dropped.
-  int needed = d.iScale;
-  for (size_t last = d.sDigits.size(); needed > 0 && d.sDigits[last - 1] == '0'; --last) {
-    --needed;
-  }
-  if (needed == 0 && IntegerDigits(d) <= 18) {
-    std::string whole = d.sDigits.substr(0, d.sDigits.size() - static_cast<size_t>(d.iScale));
-    int64_t i = whole.empty() ? 0 : std::stoll(whole);
-    if (spec.iScale == 0) return Variant(d.bNegative ? -i : i);
+  const std::string text = PlainText(d);
+  // The decimals the value needs (the decimal has no trailing zeros).
+  const int needed = d.exponent < 0 ? -d.exponent : 0;
+  if (needed == 0 && IntegerDigits(d) <= 18 && spec.iScale == 0) {
+    return Variant(static_cast<int64_t>(std::stoll(text)));
   }
   if (needed <= 4 && IntegerDigits(d) <= 14) {
     return Variant(automation::Currency::FromString(text));

@@ -9,12 +9,13 @@
 namespace automation::internal {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c, const NumericSyntax& syntax) {
+  return c == ' ' || (syntax.tabs && c == '\t');
+}
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
+bool IsExponentMark(char c, const NumericSyntax& syntax) {
+  if (!syntax.exponent) return false;
+  return c == 'e' || c == 'E' || (syntax.automationForms && (c == 'd' || c == 'D'));
 }
 
 // Drops leading zeros and moves trailing zeros into the exponent.
@@ -86,9 +87,10 @@ std::string FormatDecimal(const Decimal& value, int precision) {
 
 }  // namespace
 
-std::optional<Decimal> ParseNumericText(std::string_view text) {
-  text = TrimBlanks(text);
-  if (text.size() > 2 && text[0] == '&') {
+std::optional<Decimal> ParseDecimalText(std::string_view text, const NumericSyntax& syntax) {
+  while (!text.empty() && IsBlank(text.front(), syntax)) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back(), syntax)) text.remove_suffix(1);
+  if (syntax.automationForms && text.size() > 2 && text[0] == '&') {
     char kind = text[1];
     if (kind == 'H' || kind == 'h') return ParseRadix(text.substr(2), 16);
     if (kind == 'O' || kind == 'o') return ParseRadix(text.substr(2), 8);
@@ -117,7 +119,7 @@ std::optional<Decimal> ParseNumericText(std::string_view text) {
   }
   if (!anyDigit) return std::nullopt;
   long long exponent = 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
+  if (i < text.size() && IsExponentMark(text[i], syntax)) {
     ++i;
     bool negativeExponent = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -136,6 +138,10 @@ std::optional<Decimal> ParseNumericText(std::string_view text) {
   result.exponent = static_cast<int>(exponent) - fractionDigits;
   Normalize(result);
   return result;
+}
+
+std::optional<Decimal> ParseNumericText(std::string_view text) {
+  return ParseDecimalText(text, kAutomationNumbers);
 }
 
 Decimal RoundedDecimal(const Decimal& value, int scale, Rounding mode) {
@@ -164,28 +170,34 @@ Decimal RoundedDecimal(const Decimal& value, int scale, Rounding mode) {
   return rounded;
 }
 
-bool RoundDecimal(const Decimal& value, int scale, Int128& result) {
+bool ScaledDecimal(const Decimal& value, int scale, Rounding mode, int maxDigits, Int128& result) {
   const std::string& digits = value.digits;
   result = 0;
   if (digits.empty()) return true;
   const long long size = static_cast<long long>(digits.size());
   const long long shift = static_cast<long long>(value.exponent) + scale;  // digits * 10^shift
-  if (size + shift > 20) return false;
+  if (size + shift > maxDigits) return false;
   const long long keep = shift >= 0 ? size : size + shift;  // digits of the integer part
   Int128 magnitude = 0;
   for (long long i = 0; i < keep; ++i) magnitude = magnitude * 10 + (digits[i] - '0');
   for (long long i = 0; i < shift; ++i) magnitude *= 10;
   if (shift < 0 && keep >= 0) {
-    // The dropped digits decide: above a half rounds up, exactly a half rounds to even.
+    // The dropped digits decide: above a half rounds up, exactly a half by the mode.
     // (With keep < 0 the value is below a tenth of a unit and rounds to zero.)
-    int firstDropped = digits[keep] - '0';
-    bool restNonZero = digits.find_first_not_of('0', keep + 1) != std::string::npos;
-    if (firstDropped > 5 || (firstDropped == 5 && (restNonZero || magnitude % 2 != 0))) {
+    const int firstDropped = digits[keep] - '0';
+    const bool restNonZero = digits.find_first_not_of('0', keep + 1) != std::string::npos;
+    const bool aboveHalf = firstDropped > 5 || (firstDropped == 5 && restNonZero);
+    const bool half = firstDropped == 5 && !restNonZero;
+    if (aboveHalf || (half && (mode == Rounding::HalfAwayFromZero || magnitude % 2 != 0))) {
       ++magnitude;
     }
   }
   result = value.negative ? -magnitude : magnitude;
   return true;
+}
+
+bool RoundDecimal(const Decimal& value, int scale, Int128& result) {
+  return ScaledDecimal(value, scale, Rounding::HalfEven, 20, result);
 }
 
 std::optional<Decimal> DecimalOfDouble(double value) {

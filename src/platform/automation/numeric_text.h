@@ -21,9 +21,33 @@ struct Decimal {
   int exponent = 0;
 };
 
-// Reads numeric text: blanks (space, tab) around, an optional sign, digits with an optional
-// point, an optional exponent ("1e3", "2.5E-2", "1d2"); or "&H" hexadecimal / "&O" octal
-// digits (non-negative, at most 64 bits). Returns nullopt for anything else, including "".
+// What a reader of decimal text accepts besides an optional sign and digits with at most one
+// point (at least one digit, "5." and ".5" included). Each caller keeps the forms its own
+// conversions have always taken:
+//   - tabs: blanks around the number may be tabs as well as spaces;
+//   - exponent: an exponent after the digits ("1e3", "2.5E-2", "1E+2");
+//   - automationForms: the automation conversions' own forms, "1d2" (a D exponent, with
+//     `exponent`) and "&H" hexadecimal / "&O" octal digits (non-negative, at most 64 bits).
+struct NumericSyntax {
+  bool tabs = false;
+  bool exponent = false;
+  bool automationForms = false;
+};
+
+// The automation conversions (Variant, Currency): every form above.
+inline constexpr NumericSyntax kAutomationNumbers{true, true, true};
+// The SQL engine's decimals, from text and from the shortest text of a double: no "d"
+// exponent, no radix forms.
+inline constexpr NumericSyntax kSqlNumbers{true, true, false};
+// The ADO layer's decimal parameters: spaces around, sign, digits and a point, nothing else.
+inline constexpr NumericSyntax kPlainDecimals{false, false, false};
+
+// Reads decimal text as `syntax` allows it. An exponent beyond a few hundred thousand is
+// held there (the value is then far out of every range, or rounds to zero). Returns nullopt
+// for anything else, including "" and blanks only. Pure; allocates only the digits.
+std::optional<Decimal> ParseDecimalText(std::string_view text, const NumericSyntax& syntax);
+
+// ParseDecimalText with kAutomationNumbers.
 std::optional<Decimal> ParseNumericText(std::string_view text);
 
 // How a value that lies exactly halfway is rounded: to the even neighbour (the automation
@@ -34,8 +58,12 @@ enum class Rounding { HalfEven, HalfAwayFromZero };
 // comes back as the empty, non-negative decimal).
 Decimal RoundedDecimal(const Decimal& value, int scale, Rounding mode);
 
-// The decimal times 10^scale, rounded half to even on its exact digits. Returns false when
-// the magnitude reaches 10^20 (beyond every 64-bit result).
+// The decimal times 10^scale as an integer, rounded in `mode` on its exact digits. Returns
+// false when the value times 10^scale has more than `maxDigits` (at most 38) digits before
+// the point; `result` is then unspecified.
+bool ScaledDecimal(const Decimal& value, int scale, Rounding mode, int maxDigits, Int128& result);
+
+// ScaledDecimal rounded half to even, within 20 digits (beyond every 64-bit result).
 bool RoundDecimal(const Decimal& value, int scale, Int128& result);
 
 // The decimal value of a double in its shortest round-trip digits; nullopt for NaN/infinity.

@@ -26,13 +26,12 @@ void RaiseFromFunction(sqlite3_context* context, int native, std::string_view me
 std::string ValueText(sqlite3_value* value);
 
 Int128 Pow10(int n);
-// Parses a decimal number ("-12.5", "1e3", " 7 ") into value * 10^scale, rounding half away
-// from zero. False when the text is no number or too large.
-bool ParseScaled(std::string_view text, int scale, Int128& out);
 std::string ScaledToText(Int128 value, int scale);
 double ScaledToDouble(Int128 value, int scale);
-// A value as value * 10^scale. Doubles are taken by their shortest text, which is the decimal
-// number that was stored.
+// A value as value * 10^scale, rounded half away from zero. Text is read as decimal text
+// (sign, digits, point, exponent; blanks around); doubles by their shortest text, which is the
+// decimal number that was stored. False when the text is no number or the value has more than
+// 38 digits at the scale.
 bool ValueToScaled(sqlite3_value* value, int scale, Int128& out);
 
 // Scalar functions (argc, argv as SQLite passes them).

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/automation/numeric_text.h"
 #include "platform/engine/errors.h"
 #include "platform/engine/function_support.h"
 
@@ -19,78 +20,25 @@ Int128 Pow10(int n) {
   return value;
 }
 
-// Parses a decimal number ("-12.5", "1e3", " 7 ") into value * 10^scale, rounding half away
-// from zero. False when the text is no number or too large.
+namespace {
+
+using automation::internal::kSqlNumbers;
+using automation::internal::ParseDecimalText;
+using automation::internal::Rounding;
+using automation::internal::ScaledDecimal;
+
+// The most digits a decimal has (decimal(38, s)).
+constexpr int kMaxDecimalDigits = 38;
+
+// Decimal text ("-12.5", "1e3", " 7 ") as value * 10^scale, rounded half away from zero. False
+// when the text is no number or has more than 38 digits at the scale.
 bool ParseScaled(std::string_view text, int scale, Int128& out) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  if (text.empty()) return false;
-  bool negative = false;
-  size_t i = 0;
-  if (text[i] == '+' || text[i] == '-') {
-    negative = text[i] == '-';
-    ++i;
-  }
-  Int128 mantissa = 0;
-  int exponent = 0;
-  int digits = 0;
-  bool anyDigit = false;
-  bool dropped = false;
-  int firstDropped = -1;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    anyDigit = true;
-    if (digits < 36) {
-      mantissa = mantissa * 10 + (text[i] - '0');
-      if (mantissa != 0) ++digits;
-    } else {
-      ++exponent;
-    }
-  }
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-      anyDigit = true;
-      if (digits < 36) {
-        mantissa = mantissa * 10 + (text[i] - '0');
-        if (mantissa != 0) ++digits;
-        --exponent;
-      } else if (!dropped) {
-        dropped = true;
-        firstDropped = text[i] - '0';
-      }
-    }
-  }
-  if (!anyDigit) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    int e = 0;
-    auto r = std::from_chars(text.data() + i, text.data() + text.size(), e);
-    if (r.ec != std::errc() && !(text[i] == '+')) return false;
-    if (text[i] == '+') r = std::from_chars(text.data() + i + 1, text.data() + text.size(), e);
-    if (r.ec != std::errc()) return false;
-    i = static_cast<size_t>(r.ptr - text.data());
-    exponent += e;
-  }
-  if (i != text.size()) return false;
-  (void)firstDropped;
-  int shift = exponent + scale;
-  if (shift >= 0) {
-    if (shift > 38 - digits) return false;
-    mantissa *= Pow10(shift);
-  } else {
-    if (-shift > 38) {
-      mantissa = 0;
-    } else {
-      Int128 divisor = Pow10(-shift);
-      Int128 quotient = mantissa / divisor;
-      Int128 remainder = mantissa % divisor;
-      if (remainder * 2 >= divisor) ++quotient;
-      mantissa = quotient;
-    }
-  }
-  out = negative ? -mantissa : mantissa;
-  return true;
+  const auto decimal = ParseDecimalText(text, kSqlNumbers);
+  return decimal &&
+         ScaledDecimal(*decimal, scale, Rounding::HalfAwayFromZero, kMaxDecimalDigits, out);
 }
+
+}  // namespace
 
 std::string ScaledToText(Int128 value, int scale) {
   bool negative = value < 0;
