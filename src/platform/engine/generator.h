@@ -132,6 +132,9 @@ class Generator {
   void GenTableRef(const TableRef& ref, std::string& out);
   void GenExpr(const Expr& expr, std::string& out);
   void GenBinaryOp(const Expr& expr, std::string& out);
+  // open, a, middle, b, close: two operands written into an operator or a call around them.
+  void GenPair(std::string_view open, const Expr& a, std::string_view middle, const Expr& b,
+               std::string_view close, std::string& out);
   // A run of AND or OR, written flat.
   void GenLogicalRun(const Expr& expr, std::string& out);
   // Whether an expression is +, - or * of two integer-typed operands.

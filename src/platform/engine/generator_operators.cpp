@@ -143,24 +143,12 @@ void Generator::GenBinaryOp(const Expr& e, std::string& out) {
       kb = kindIn(b, kb);
     }
     if (ka == ValueKind::Text && kb == ValueKind::Text) {
-      out += '(';
-      GenExpr(a, out);
-      out += " || ";
-      GenExpr(b, out);
-      out += ')';
+      GenPair("(", a, " || ", b, ")", out);
     } else if (TypeIn(a, scope_).IsInteger() && TypeIn(b, scope_).IsInteger()) {
       // Beyond the range of the result type (int, else bigint) the sum overflows (8115).
-      out += IsIntRanked(a) && IsIntRanked(b) ? "__int(" : "__bigint(";
-      GenExpr(a, out);
-      out += " + ";
-      GenExpr(b, out);
-      out += ')';
+      GenPair(IsIntRanked(a) && IsIntRanked(b) ? "__int(" : "__bigint(", a, " + ", b, ")", out);
     } else {
-      out += "__plus(";
-      GenExpr(a, out);
-      out += ", ";
-      GenExpr(b, out);
-      out += ')';
+      GenPair("__plus(", a, ", ", b, ")", out);
     }
     return;
   }
@@ -172,13 +160,8 @@ void Generator::GenBinaryOp(const Expr& e, std::string& out) {
     if (!aDate && !bDate) {
       bool aText = IsTextAgainstInteger(a, b), bText = !aText && IsTextAgainstInteger(b, a);
       if (aText || bText) {
-        out += aText ? "(__to_int(" : "(";
-        GenExpr(a, out);
-        out += aText ? ") " : " ";
-        out += op;
-        out += bText ? " __to_int(" : " ";
-        GenExpr(b, out);
-        out += bText ? "))" : ")";
+        const std::string middle = (aText ? ") " : " ") + op + (bText ? " __to_int(" : " ");
+        GenPair(aText ? "(__to_int(" : "(", a, middle, b, bText ? "))" : ")", out);
         return;
       }
     }
@@ -207,45 +190,33 @@ void Generator::GenBinaryOp(const Expr& e, std::string& out) {
                                           : integral(a) && b.kind == ExprKind::Integer &&
                                                 std::strtoll(b.text.c_str(), nullptr, 10) != 0;
     if (!plain) {
-      out += op == "-" ? "__minus(" : op == "*" ? "__mul(" : op == "/" ? "__div(" : "__mod(";
-      GenExpr(a, out);
-      out += ", ";
-      GenExpr(b, out);
-      out += ')';
+      GenPair(op == "-" ? "__minus(" : op == "*" ? "__mul(" : op == "/" ? "__div(" : "__mod(", a,
+              ", ", b, ")", out);
       return;
     }
     if (op == "-" || op == "*") {
       // A result beyond the range of the result type (int, else bigint) overflows (8115).
-      out += IsIntRanked(a) && IsIntRanked(b) ? "__int(" : "__bigint(";
-      GenExpr(a, out);
-      out += ' ';
-      out += op;
-      out += ' ';
-      GenExpr(b, out);
-      out += ')';
+      GenPair(IsIntRanked(a) && IsIntRanked(b) ? "__int(" : "__bigint(", a, " " + op + " ", b, ")",
+              out);
       return;
     }
   }
   if (op == "^") {
-    out += "((";
-    GenExpr(a, out);
-    out += " | ";
-    GenExpr(b, out);
-    out += ") - (";
-    GenExpr(a, out);
-    out += " & ";
-    GenExpr(b, out);
-    out += "))";
+    // a XOR b as (a | b) - (a & b).
+    GenPair("((", a, " | ", b, ") - (", out);
+    GenPair("", a, " & ", b, "))", out);
     return;
   }
-  out += '(';
+  GenPair("(", a, " " + op + " ", b, ")", out);
+}
+
+void Generator::GenPair(std::string_view open, const Expr& a, std::string_view middle, const Expr& b,
+                        std::string_view close, std::string& out) {
+  out += open;
   GenExpr(a, out);
-  out += ' ';
-  out += op;
-  out += ' ';
+  out += middle;
   GenExpr(b, out);
-  out += ')';
-  return;
+  out += close;
 }
 
 // Operands of a run of one of AND / OR, written flat: a parenthesised group for every step
