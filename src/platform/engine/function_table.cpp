@@ -9,7 +9,7 @@ namespace engine {
 
 namespace {
 
-// Emitters of the functions that no SQLite function serves as it stands.
+// Emitters of the functions whose SQLite form depends on more than the text of their arguments.
 
 void EmitCount(FunctionCall& call) {
   if (call.expr.star) {
@@ -33,63 +33,6 @@ void EmitCoalesce(FunctionCall& call) {
   call.out += ')';
 }
 
-void EmitLen(FunctionCall& call) {
-  call.out += "length(rtrim(";
-  call.Arg(0);
-  call.out += ", ' '))";
-}
-
-void EmitDataLength(FunctionCall& call) {
-  call.out += "length(CAST(";
-  call.Arg(0);
-  call.out += " AS BLOB))";
-}
-
-void EmitLeft(FunctionCall& call) {
-  call.out += "substr(";
-  call.Arg(0);
-  call.out += ", 1, ";
-  call.Arg(1);
-  call.out += ')';
-}
-
-void EmitRight(FunctionCall& call) {
-  call.out += "(CASE WHEN ";
-  call.Arg(1);
-  call.out += " <= 0 THEN '' ELSE substr(";
-  call.Arg(0);
-  call.out += ", -(";
-  call.Arg(1);
-  call.out += ")) END)";
-}
-
-// LTRIM and RTRIM remove blanks only.
-void EmitLTrim(FunctionCall& call) {
-  call.out += "ltrim(";
-  call.Args();
-  call.out += ", ' ')";
-}
-
-void EmitRTrim(FunctionCall& call) {
-  call.out += "rtrim(";
-  call.Args();
-  call.out += ", ' ')";
-}
-
-void EmitSpace(FunctionCall& call) {
-  call.out += "printf('%*s', ";
-  call.Arg(0);
-  call.out += ", '')";
-}
-
-void EmitReplicate(FunctionCall& call) {
-  call.out += "replace(printf('%*s', ";
-  call.Arg(1);
-  call.out += ", ''), ' ', ";
-  call.Arg(0);
-  call.out += ')';
-}
-
 void EmitCharIndex(FunctionCall& call) {
   if (call.expr.args.size() == 2) {
     call.out += "instr(lower(";
@@ -106,26 +49,6 @@ void EmitCharIndex(FunctionCall& call) {
   const std::string hit = "instr(lower(substr(" + text + ", " + from + ")), lower(" + find + "))";
   call.out += "(CASE WHEN " + hit + " > 0 THEN " + hit + " + " + from + " - 1 ELSE 0 END)";
 }
-
-void EmitGetDate(FunctionCall& call) { call.out += "__getdate()"; }
-
-void EmitDatePart(FunctionCall& call) {
-  const std::string& name = call.expr.text;
-  call.out += "CAST(substr(__dt(";
-  call.Arg(0);
-  call.out += name == "YEAR" ? "), 1, 4)" : name == "MONTH" ? "), 6, 2)" : "), 9, 2)";
-  call.out += " AS INTEGER)";
-}
-
-void EmitRound(FunctionCall& call) {
-  call.out += "__dec(";
-  call.Arg(0);
-  call.out += ", ";
-  call.Arg(1);
-  call.out += ')';
-}
-
-void EmitNewId(FunctionCall& call) { call.out += "__newid()"; }
 
 void EmitObjectId(FunctionCall& call) {
   const Expr& arg = *call.expr.args[0];
@@ -184,7 +107,7 @@ using T = FunctionType;
 constexpr bool kNoCase = true;
 constexpr bool kAggregate = true;
 
-// name, arguments min..max, kind, type, noCase, aggregate, star, SQLite function, emitter
+// name, arguments min..max, kind, type, noCase, aggregate, star, SQLite function or form, emitter
 constexpr BuiltinFunction kFunctions[] = {
     // Aggregates.
     {"COUNT", 1, 1, K::Number, T::Int, false, kAggregate, true, nullptr, EmitCount},
@@ -199,32 +122,38 @@ constexpr BuiltinFunction kFunctions[] = {
     {"COALESCE", 0, kAnyArgs, K::Unknown, T::Coalesce, false, false, false, nullptr, EmitCoalesce},
     // Texts.
     {"SUBSTRING", 3, 3, K::Text, T::Text, kNoCase, false, false, "substr", nullptr},
-    {"LEFT", 2, 2, K::Text, T::Text, kNoCase, false, false, nullptr, EmitLeft},
-    {"RIGHT", 2, 2, K::Text, T::Text, kNoCase, false, false, nullptr, EmitRight},
-    {"LTRIM", 1, 1, K::Text, T::Text, kNoCase, false, false, nullptr, EmitLTrim},
-    {"RTRIM", 1, 1, K::Text, T::Text, kNoCase, false, false, nullptr, EmitRTrim},
+    {"LEFT", 2, 2, K::Text, T::Text, kNoCase, false, false, "substr({0}, 1, {1})", nullptr},
+    {"RIGHT", 2, 2, K::Text, T::Text, kNoCase, false, false,
+      "(CASE WHEN {1} <= 0 THEN '' ELSE substr({0}, -({1})) END)", nullptr},
+    {"LTRIM", 1, 1, K::Text, T::Text, kNoCase, false, false, "ltrim({0}, ' ')", nullptr},
+    {"RTRIM", 1, 1, K::Text, T::Text, kNoCase, false, false, "rtrim({0}, ' ')", nullptr},
     {"UPPER", 1, 1, K::Text, T::Text, false, false, false, "upper", nullptr},
     {"LOWER", 1, 1, K::Text, T::Text, false, false, false, "lower", nullptr},
     {"REPLACE", 3, 3, K::Text, T::Text, kNoCase, false, false, "replace", nullptr},
-    {"SPACE", 1, 1, K::Text, T::Text, kNoCase, false, false, nullptr, EmitSpace},
-    {"REPLICATE", 2, 2, K::Unknown, T::Unknown, kNoCase, false, false, nullptr, EmitReplicate},
-    {"LEN", 1, 1, K::Number, T::Int, false, false, false, nullptr, EmitLen},
-    {"DATALENGTH", 1, 1, K::Number, T::Int, false, false, false, nullptr, EmitDataLength},
+    {"SPACE", 1, 1, K::Text, T::Text, kNoCase, false, false, "printf('%*s', {0}, '')", nullptr},
+    {"REPLICATE", 2, 2, K::Unknown, T::Unknown, kNoCase, false, false,
+      "replace(printf('%*s', {1}, ''), ' ', {0})", nullptr},
+    {"LEN", 1, 1, K::Number, T::Int, false, false, false, "length(rtrim({0}, ' '))", nullptr},
+    {"DATALENGTH", 1, 1, K::Number, T::Int, false, false, false,
+      "length(CAST({0} AS BLOB))", nullptr},
     {"CHARINDEX", 2, 3, K::Number, T::Int, false, false, false, nullptr, EmitCharIndex},
     // Numbers.
     {"ABS", 1, 1, K::Number, T::Argument, false, false, false, "abs", nullptr},
     {"SIGN", 1, 1, K::Unknown, T::Unknown, false, false, false, "sign", nullptr},
     {"FLOOR", 1, 1, K::Unknown, T::Argument, false, false, false, "floor", nullptr},
     {"CEILING", 1, 1, K::Unknown, T::Argument, false, false, false, "ceil", nullptr},
-    {"ROUND", 2, 3, K::Number, T::Argument, false, false, false, nullptr, EmitRound},
+    {"ROUND", 2, 3, K::Number, T::Argument, false, false, false, "__dec({0}, {1})", nullptr},
     // Dates.
-    {"GETDATE", 0, 0, K::Unknown, T::DateTime, false, false, false, nullptr, EmitGetDate},
-    {"CURRENT_TIMESTAMP", 0, 0, K::Unknown, T::Unknown, false, false, false, nullptr, EmitGetDate},
-    {"YEAR", 1, 1, K::Number, T::Int, false, false, false, nullptr, EmitDatePart},
-    {"MONTH", 1, 1, K::Number, T::Int, false, false, false, nullptr, EmitDatePart},
-    {"DAY", 1, 1, K::Number, T::Int, false, false, false, nullptr, EmitDatePart},
+    {"GETDATE", 0, 0, K::Unknown, T::DateTime, false, false, false, "__getdate()", nullptr},
+    {"CURRENT_TIMESTAMP", 0, 0, K::Unknown, T::Unknown, false, false, false, "__getdate()", nullptr},
+    {"YEAR", 1, 1, K::Number, T::Int, false, false, false,
+      "CAST(substr(__dt({0}), 1, 4) AS INTEGER)", nullptr},
+    {"MONTH", 1, 1, K::Number, T::Int, false, false, false,
+      "CAST(substr(__dt({0}), 6, 2) AS INTEGER)", nullptr},
+    {"DAY", 1, 1, K::Number, T::Int, false, false, false,
+      "CAST(substr(__dt({0}), 9, 2) AS INTEGER)", nullptr},
     // Other.
-    {"NEWID", 0, 0, K::Unknown, T::Unknown, false, false, false, nullptr, EmitNewId},
+    {"NEWID", 0, 0, K::Unknown, T::Unknown, false, false, false, "__newid()", nullptr},
     {"OBJECT_ID", 1, 2, K::Unknown, T::Unknown, false, false, false, nullptr, EmitObjectId},
     {"DB_ID", 1, 1, K::Unknown, T::Unknown, false, false, false, nullptr, EmitDbId},
     {"OBJECTPROPERTY", 2, 2, K::Unknown, T::Unknown, false, false, false, nullptr, EmitObjectProperty},
@@ -238,6 +167,17 @@ void FunctionCall::Args(size_t from) {
   for (size_t i = from; i < expr.args.size(); ++i) {
     if (i > from) out += ", ";
     Arg(i);
+  }
+}
+
+void FunctionCall::Form(std::string_view form) {
+  for (size_t i = 0; i < form.size(); ++i) {
+    if (form[i] == '{' && i + 2 < form.size() && form[i + 2] == '}') {
+      Arg(static_cast<size_t>(form[i + 1] - '0'));
+      i += 2;
+    } else {
+      out += form[i];
+    }
   }
 }
 

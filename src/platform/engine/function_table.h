@@ -1,7 +1,8 @@
 // The built-in functions of T-SQL that the engine knows, one row each: name, number of
 // arguments, what the result is (for `+` and for type inference), whether its text compares
 // without regard to case, whether it is an aggregate, and how it is written in SQLite SQL.
-// Adding a function is adding a row (and, when no SQLite function fits, an emitter).
+// Adding a function is adding a row (and, when its SQLite form depends on more than the text
+// of its arguments, an emitter).
 //
 // The table is constant and shared by every thread.
 #pragma once
@@ -44,6 +45,8 @@ struct FunctionCall {
   void Args(size_t from = 0);
   // Argument i as SQLite SQL.
   std::string ArgText(size_t i);
+  // Appends `form` with each "{i}" (one digit) replaced by argument i.
+  void Form(std::string_view form);
 };
 
 using FunctionEmitter = void (*)(FunctionCall& call);
@@ -59,8 +62,11 @@ struct BuiltinFunction {
   bool noCase;             // a text result compares, groups and sorts without regard to case
   bool aggregate;
   bool star;               // takes `*` for its argument (COUNT(*)), with no arity check then
-  const char* sqliteName;  // a SQLite function taking the same arguments, or nullptr
-  FunctionEmitter emit;    // used when sqliteName is nullptr
+  // A SQLite function taking the same arguments ("abs"), or the whole SQLite form of the call
+  // with "{0}", "{1}" for its arguments ("substr({0}, 1, {1})", "__getdate()": a form is told
+  // by its parenthesis); nullptr when `emit` writes it.
+  const char* sqlite;
+  FunctionEmitter emit;
 };
 
 // The row of a function name (upper case); nullptr for a name the engine does not know.

@@ -1,4 +1,6 @@
 // Calls of built-in functions (see function_table.h) and CAST/CONVERT.
+#include <cstring>
+
 #include "platform/engine/errors.h"
 #include "platform/engine/function_table.h"
 #include "platform/engine/generator.h"
@@ -88,14 +90,16 @@ void Generator::GenFunction(const Expr& e, std::string& out) {
   // text columns do.
   if (f->noCase) out += '(';
   FunctionCall call{e, out, *this};
-  if (f->sqliteName) {
-    out += f->sqliteName;
+  if (!f->sqlite) {
+    f->emit(call);
+  } else if (std::strchr(f->sqlite, '(')) {
+    call.Form(f->sqlite);
+  } else {
+    out += f->sqlite;
     out += '(';
     if (e.distinct) out += "DISTINCT ";
     call.Args();
     out += ')';
-  } else {
-    f->emit(call);
   }
   if (f->noCase) out += " COLLATE NOCASE)";
 }
