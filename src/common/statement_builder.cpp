@@ -61,10 +61,11 @@ std::string UpdateSet(std::string_view sTable, const SqlList& assignments,
 
 std::string InsertIfMissing(std::string_view sTable, std::string_view sKey,
                             const SqlList& columns, const SqlList& values,
-                            const SqlList& update) {
+                            const SqlList& update, std::string_view sInsert) {
   std::string s = "IF (Select ";
   s.append(sKey).append(" From ").append(sTable).append(" Where ").append(sKey);
-  s.append(" = ?) IS NULL  Insert ").append(sTable).append(" (").append(columns.Text());
+  s.append(" = ?) IS NULL  ").append(sInsert).append(" ").append(sTable).append(" (");
+  s.append(columns.Text());
   s.append(") Values(").append(values.Text()).append(")");
   if (!update.Empty()) {
     s.append(" Else Update ").append(sTable).append(" Set ").append(update.Text());

@@ -59,12 +59,13 @@ std::string UpdateSet(std::string_view sTable, const SqlList& assignments,
                       std::string_view sWhere);
 
 // A row inserted when its key is missing, keyed by one parameter:
-//   "IF (Select <key> From <table> Where <key> = ?) IS NULL  Insert <table> (<columns>)
+//   "IF (Select <key> From <table> Where <key> = ?) IS NULL  <insert> <table> (<columns>)
 //    Values(<values>)" (on one line),
 // followed, when `update` is not empty, by " Else Update <table> Set <update> Where <key> = ?".
+// `sInsert` is the insert keyword as the statement spells it ("Insert", "INSERT INTO").
 std::string InsertIfMissing(std::string_view sTable, std::string_view sKey,
                             const SqlList& columns, const SqlList& values,
-                            const SqlList& update = {});
+                            const SqlList& update = {}, std::string_view sInsert = "Insert");
 
 // A row inserted when missing and updated otherwise, with its values in the text:
 //   "IF (Select <key> From <table>  Where <condition>) IS NULL  Insert Into <table>(<columns>)

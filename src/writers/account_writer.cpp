@@ -1,6 +1,7 @@
 // Account writer (data type 2): inserts an account that the GL does not hold yet, with its root
 // left at 0 for the account root fix-up; an existing account is never changed. A deleted source
 // row only adds a recycle row.
+#include "common/statement_builder.h"
 #include "writers/record_loop.h"
 
 namespace opvgl {
@@ -8,10 +9,11 @@ namespace opvgl {
 void WriteAccount(ImportRun& run) {
   const ado::CommandPtr& cmd = run.MainCommand;
   cmd->CommandType = ado::adCmdText;
-  cmd->CommandText =
-      std::string("IF (Select FAccountID From t_Account Where FAccountID = ?) IS NULL ") +
-      " INSERT INTO t_Account (FAccountID,FNumber,FName,FLevel,FParentID,FRootID,FGroupID,FDetail,"
-      "FDC,FHelperCode,FCurrencyID) Values(?,?,?,?,?,0,?,?,?,?,?)";
+  cmd->CommandText = InsertIfMissing(
+      "t_Account", "FAccountID",
+      {"FAccountID", "FNumber", "FName", "FLevel", "FParentID", "FRootID", "FGroupID", "FDetail",
+       "FDC", "FHelperCode", "FCurrencyID"},
+      {"?", "?", "?", "?", "?", "0", "?", "?", "?", "?", "?"}, {}, "INSERT INTO");
 
   if (ApplyDeleteRule(run, "t_Account", run.Field("FAccountID"))) return;
 
