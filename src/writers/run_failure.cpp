@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "interfaces/ado.h"
 #include "platform/automation/text.h"
@@ -226,63 +227,100 @@ ado::RecordsetPtr Query(const ImportRun& run, const std::string& sSql) {
   return pCommand->Execute();
 }
 
+// The item rows behind the RP item rows (t_RP_ICItem holds the materials under their GL item
+// ids): the same columns as read from t_Item.
+constexpr const char* kRPItems =
+    "t_RP_ICItem t2 Join t_Item i On i.FItemID = t2.FItemID";
+
+// "<kind> FItemID = <source id> (FFullNumber '<number>')" of an item row read as
+// (FItemClassID, FExternID, FNumber).
+std::string ItemRowText(const ado::RecordsetPtr& rs) {
+  return ItemKindOfClass(rs->Value(0).ToLong()) + " FItemID = " + rs->Value(1).ToString() +
+         " (FFullNumber " + ShowValue(rs->Value(2)) + ")";
+}
+
+// Rows that share one number, one line per number: rs holds the number first and is ordered by
+// it; fRow gives the text of its current row.
+std::vector<std::string> SharedNumbers(const ado::RecordsetPtr& rs, const char* sNumberField,
+                                       const std::function<std::string()>& fRow) {
+  std::vector<std::string> offenders;
+  std::string sNumber;
+  for (; !rs->Eof() && offenders.size() <= kMaxOffenders; rs->MoveNext()) {
+    const std::string sThis = rs->Value(0).ToString();
+    const std::string sRow = fRow();
+    if (offenders.empty() || sThis != sNumber) {
+      offenders.push_back(sNumberField + (" " + ShowValue(Variant(sThis))) + ": " + sRow);
+      sNumber = sThis;
+    } else {
+      offenders.back() += ", " + sRow;
+    }
+  }
+  return offenders;
+}
+
 // The rows that make the fix-up of run.Step fail with e, read from the GL.
 std::vector<std::string> FixUpOffenders(const ImportRun& run, bool bDuplicate) {
   std::vector<std::string> offenders;
   const std::string sStep = run.Step;
   const bool bAccounts = sStep == kAccountRootStep;
   const bool bItems = sStep == kItemParentStep;
-  if (!bAccounts && !bItems) return offenders;
+  const bool bRPTop = sStep == kRPItemTopStep;
+  const bool bRPParent = sStep == kRPItemParentStep;
+  if (!bAccounts && !bItems && !bRPTop && !bRPParent) return offenders;
+  // Item rows as t2 with their class and source id.
+  const std::string sItems = bItems ? "t_Item t2" : kRPItems;
+  const std::string sClass = bItems ? "t2.FItemClassID" : "i.FItemClassID";
+  const std::string sExtern = bItems ? "t2.FExternID" : "i.FExternID";
   ado::RecordsetPtr rs;
   if (bDuplicate) {
-    rs = Query(run, bAccounts ? "Select FNumber, FAccountID From t_Account Where FNumber In "
-                                "(Select FNumber From t_Account Group By FNumber "
-                                "Having Count(*) > 1) Order By FNumber, FAccountID"
-                              : "Select FNumber, FItemClassID, FExternID From t_Item Where "
-                                "FNumber In (Select FNumber From t_Item Group By FNumber "
-                                "Having Count(*) > 1) Order By FNumber, FItemClassID, FExternID");
-    std::string sNumber;
-    for (; !rs->Eof() && offenders.size() <= kMaxOffenders; rs->MoveNext()) {
-      const std::string sThis = rs->Value(0).ToString();
-      const std::string sRow =
-          bAccounts ? "FAccountID = " + rs->Value(1).ToString()
-                    : ItemKindOfClass(rs->Value(1).ToLong()) + " FItemID = " +
-                          rs->Value(2).ToString();
-      if (offenders.empty() || sThis != sNumber) {
-        offenders.push_back((bAccounts ? "FNumber " : "FFullNumber ") + ShowValue(Variant(sThis)) +
-                            ": " + sRow);
-        sNumber = sThis;
-      } else {
-        offenders.back() += ", " + sRow;
-      }
+    if (bAccounts) {
+      rs = Query(run, "Select FNumber, FAccountID From t_Account Where FNumber In "
+                      "(Select FNumber From t_Account Group By FNumber "
+                      "Having Count(*) > 1) Order By FNumber, FAccountID");
+      return SharedNumbers(rs, "FNumber",
+                           [&] { return "FAccountID = " + rs->Value(1).ToString(); });
+    }
+    const std::string sTable = bItems ? "t_Item" : "t_RP_ICItem";
+    rs = Query(run, "Select t2.FNumber, " + sClass + ", " + sExtern + " From " + sItems +
+                        " Where t2.FNumber In (Select FNumber From " + sTable +
+                        " Group By FNumber Having Count(*) > 1) Order By t2.FNumber, " + sClass +
+                        ", " + sExtern);
+    return SharedNumbers(rs, "FFullNumber", [&] {
+      return ItemKindOfClass(rs->Value(1).ToLong()) + " FItemID = " + rs->Value(2).ToString();
+    });
+  }
+  if (bAccounts) {
+    rs = Query(run, "Select t2.FAccountID, t2.FNumber From t_Account t2 "
+                    "Where t2.FRootID = 0 And t2.FAccountID > 0 And t2.FLevel > 1 "
+                    "And Not Exists (Select 1 From t_Account t1 "
+                    "Where t2.FNumber LIKE t1.FNumber + '.%' And t1.FLevel = 1) "
+                    "Order By t2.FNumber");
+    for (; !rs->Eof() && offenders.size() < kMaxOffenders; rs->MoveNext()) {
+      const std::string sNumber = rs->Value(1).ToString();
+      offenders.push_back("FAccountID = " + rs->Value(0).ToString() + " (FNumber " +
+                          ShowValue(Variant(sNumber)) + "): no level-1 account " +
+                          ShowValue(Variant(sNumber.substr(0, sNumber.find('.')))));
     }
     return offenders;
   }
-  rs = Query(run, bAccounts ? "Select t2.FAccountID, t2.FNumber From t_Account t2 "
-                              "Where t2.FRootID = 0 And t2.FAccountID > 0 And t2.FLevel > 1 "
-                              "And Not Exists (Select 1 From t_Account t1 "
-                              "Where t2.FNumber LIKE t1.FNumber + '.%' And t1.FLevel = 1) "
-                              "Order By t2.FNumber"
-                            : "Select t2.FItemClassID, t2.FExternID, t2.FNumber From t_Item t2 "
-                              "Where t2.FParentID = 0 And t2.FLevel > 1 "
-                              "And Not Exists (Select 1 From t_Item t1 "
-                              "Where t2.FNumber LIKE t1.FNumber + '.%' "
-                              "And t2.FLevel - 1 = t1.FLevel) "
-                              "Order By t2.FItemClassID, t2.FNumber");
+  // Items (of every kind) and RP items (materials) whose parent or level-1 top is missing.
+  const std::string sParentTable = bItems ? "t_Item" : "t_RP_ICItem";
+  const std::string sMissing =
+      bRPTop ? "t2.FTopID = 0 And t2.FItemID > 0 And t2.FLevel > 1 And Not Exists (Select 1 "
+               "From t_RP_ICItem t1 Where t2.FNumber LIKE t1.FNumber + '.%' And t1.FLevel = 1)"
+             : "t2.FParentID = 0 And t2.FLevel > 1 And Not Exists (Select 1 From " +
+                   sParentTable + " t1 Where t2.FNumber LIKE t1.FNumber + '.%' "
+                   "And t2.FLevel - 1 = t1.FLevel)";
+  rs = Query(run, "Select " + sClass + ", " + sExtern + ", t2.FNumber From " + sItems +
+                      " Where " + sMissing + " Order By " + sClass + ", t2.FNumber");
+  const std::string sKind = bItems ? "item" : "material";
   for (; !rs->Eof() && offenders.size() < kMaxOffenders; rs->MoveNext()) {
-    if (bAccounts) {
-      const std::string sNumber = rs->Value(1).ToString();
-      std::string sRoot = sNumber.substr(0, sNumber.find('.'));
-      offenders.push_back("FAccountID = " + rs->Value(0).ToString() + " (FNumber " +
-                          ShowValue(Variant(sNumber)) + "): no level-1 account " +
-                          ShowValue(Variant(sRoot)));
-    } else {
-      const std::string sNumber = rs->Value(2).ToString();
-      offenders.push_back(ItemKindOfClass(rs->Value(0).ToLong()) + " FItemID = " +
-                          rs->Value(1).ToString() + " (FFullNumber " +
-                          ShowValue(Variant(sNumber)) + "): no item " +
-                          ShowValue(Variant(ParentNumber(sNumber))) + " one level up");
-    }
+    const std::string sNumber = rs->Value(2).ToString();
+    const std::string sRoot = sNumber.substr(0, sNumber.find('.'));
+    const std::string sMissingRow =
+        bRPTop ? "no level-1 " + sKind + " " + ShowValue(Variant(sRoot))
+               : "no " + sKind + " " + ShowValue(Variant(ParentNumber(sNumber))) + " one level up";
+    offenders.push_back(ItemRowText(rs) + ": " + sMissingRow);
   }
   return offenders;
 }
@@ -292,8 +330,16 @@ std::vector<std::string> FixUpOffenders(const ImportRun& run, bool bDuplicate) {
 std::string Hint(const RunFailure& f, const automation::Error& e, bool bDuplicate,
                  bool bNullColumn) {
   const bool bAccounts = f.Step == kAccountRootStep;
-  const bool bItems = f.Step == kItemParentStep || f.Step == kRPItemTopStep ||
-                      f.Step == kRPItemParentStep;
+  const bool bMaterials = f.Step == kRPItemTopStep || f.Step == kRPItemParentStep;
+  const bool bItems = f.Step == kItemParentStep || bMaterials;
+  if (bMaterials && bDuplicate) {
+    return "two materials carry one number: give each material its own FFullNumber in the source";
+  }
+  if (bMaterials && bNullColumn) {
+    return "a material's parent or level-1 top is not a material (materials keep a tree of their "
+           "own): add the material whose FFullNumber begins this one's (31 for 31.001) to the "
+           "source, or correct FFullNumber and FLevel";
+  }
   if ((bAccounts || bItems) && bDuplicate) {
     return bAccounts
                ? "two accounts carry one number: give each account its own FNumber in the source"

@@ -138,6 +138,52 @@ const std::vector<FailureCase>& Cases() {
        {"data type: 51 suppliers", "failed in: the item parent fix-up", "column: t_Item.FParentID",
         "rows at fault: suppliers FItemID = 8 (FFullNumber '21.001'): no item '21' one level up",
         "hint: an item's parent is missing"}},
+      {"TwoMaterialsWithOneNumber", 53,
+       [](ImportFixture& db, testsupport::FakeExporter&) {
+         db.ExecSource("INSERT INTO ps_Material (FItemID, FFullNumber, FName, FLevel) "
+                       "VALUES (9, '31', 'Steel', 0), (10, '31', 'Steel again', 0)");
+       },
+       static_cast<int32_t>(0x80040E14), "Microsoft OLE DB Provider for SQL Server",
+       "Subquery returned more than 1 value. This is not permitted when the subquery follows =, "
+       "!=, <, <= , >, >= or when the subquery is used as an expression.",
+       {"data type: 53 materials", "failed in: the RP item top fix-up",
+        "rows at fault: FFullNumber '31': materials FItemID = 9, materials FItemID = 10",
+        "hint: two materials carry one number"}},
+      {"MaterialWithoutAMaterialAtLevelOne", 53,
+       [](ImportFixture& db, testsupport::FakeExporter&) {
+         // Its parent is a supplier: the item tree has it, the materials' own tree has not.
+         db.ExecSource("INSERT INTO ps_Supplier (FItemID, FFullNumber, FName, FLevel) "
+                       "VALUES (7, '21', 'North', 0)");
+         ASSERT_TRUE(db.Import(51));
+         db.ExecSource("INSERT INTO ps_Material (FItemID, FFullNumber, FName, FLevel) "
+                       "VALUES (9, '21.001', 'Steel', 1)");
+       },
+       static_cast<int32_t>(0x80040E14), "Microsoft OLE DB Provider for SQL Server",
+       "Cannot insert the value NULL into column 'FTopID', table 't_RP_ICItem'; column does not "
+       "allow nulls. INSERT fails.",
+       {"data type: 53 materials", "failed in: the RP item top fix-up",
+        "column: t_RP_ICItem.FTopID",
+        "rows at fault: materials FItemID = 9 (FFullNumber '21.001'): no level-1 material '21'",
+        "hint: a material's parent or level-1 top is not a material"}},
+      {"MaterialWithoutAMaterialOneLevelUp", 53,
+       [](ImportFixture& db, testsupport::FakeExporter&) {
+         db.ExecSource("INSERT INTO ps_Material (FItemID, FFullNumber, FName, FLevel) "
+                       "VALUES (9, '31', 'Steel', 0)");
+         ASSERT_TRUE(db.Import(53));
+         db.ExecSource("INSERT INTO ps_Supplier (FItemID, FFullNumber, FName, FLevel) "
+                       "VALUES (7, '31.001', 'North', 1)");
+         ASSERT_TRUE(db.Import(51));
+         db.ExecSource("INSERT INTO ps_Material (FItemID, FFullNumber, FName, FLevel) "
+                       "VALUES (11, '31.001.01', 'Steel bar', 2), (12, '31.002', 'Wire', 1)");
+       },
+       static_cast<int32_t>(0x80040E14), "Microsoft OLE DB Provider for SQL Server",
+       "Cannot insert the value NULL into column 'FParentID', table 't_RP_ICItem'; column does "
+       "not allow nulls. INSERT fails.",
+       {"data type: 53 materials", "failed in: the RP item parent fix-up",
+        "column: t_RP_ICItem.FParentID",
+        "rows at fault: materials FItemID = 11 (FFullNumber '31.001.01'): no material '31.001' "
+        "one level up\nhint: ",
+        "hint: a material's parent or level-1 top is not a material"}},
       {"MissingCurrency", 111,
        [](ImportFixture& db, testsupport::FakeExporter&) {
          OneSupplierAndMaterial(db);
