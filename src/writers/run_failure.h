@@ -10,7 +10,8 @@
 //     or the column the database named (ado::LastFailurePoint). A conversion error (13, 6, 94)
 //     is put on the field last read whose value fails that conversion;
 //   - for a fix-up that fails, the rows that make it fail (accounts or items sharing a number,
-//     items whose parent is missing), read from the GL in the same transaction;
+//     items whose parent is missing, materials without a material one level up or at level 1),
+//     read from the GL in the same transaction;
 //   - a one-line hint for the failures the source commonly causes: a missing parent item or
 //     account, two rows with one number, a missing currency, a reference the on-demand import
 //     cannot find.
