@@ -6,45 +6,29 @@
 namespace opvgl {
 namespace {
 
-const char* const kAccountRoot =
-    "UPDATE t_Account SET FRootID = "
-    "(SELECT FAccountID From t_Account t1 "
-    "Where (t2.FNumber LIKE t1.FNumber +'.%'"
-    " AND t1.FLevel = 1 AND t2.FLevel > 1) OR(t2.FLevel = 1 AND t2.FNumber = t1.FNumber))"
-    " FROM t_Account t2"
-    " Where t2.FRootID = 0 And t2.FAccountID > 0";
+// The top of each row whose top is still 0: the level-1 row whose number starts the row's
+// dotted number (a row of level 1 is its own top).
+std::string TopFixUp(const std::string& sTable, const std::string& sTopColumn,
+                     const std::string& sKey) {
+  return "UPDATE " + sTable + " SET " + sTopColumn + " = (SELECT " + sKey + " From " + sTable +
+         " t1 Where (t2.FNumber LIKE t1.FNumber +'.%' AND t1.FLevel = 1 AND t2.FLevel > 1)"
+         " OR(t2.FLevel = 1 AND t2.FNumber = t1.FNumber)) FROM " + sTable + " t2 Where t2." +
+         sTopColumn + " = 0 And t2." + sKey + " > 0";
+}
 
-const char* const kItemParent =
-    "UPDATE t_Item SET FParentID = "
-    "(SELECT FItemID From t_Item t1 "
-    "Where t2.FNumber LIKE t1.FNumber +'.%'"
-    " AND t2.FLevel -1 =t1.FLevel)"
-    " FROM t_Item t2"
-    " Where t2.FParentID = 0 And t2.FLevel > 1";
-
-const char* const kRPItemTop =
-    "UPDATE t_RP_ICItem SET FTopID = "
-    "(SELECT FItemID From t_RP_ICItem t1 "
-    "Where (t2.FNumber LIKE t1.FNumber +'.%'"
-    " AND t1.FLevel = 1 AND t2.FLevel > 1) OR(t2.FLevel = 1 AND t2.FNumber = t1.FNumber))"
-    " FROM t_RP_ICItem t2"
-    " Where t2.FTopID = 0 And t2.FItemID > 0";
-
-const char* const kRPItemParent =
-    "UPDATE t_RP_ICItem SET FParentID = "
-    "(SELECT FItemID From t_RP_ICItem t1 "
-    "Where t2.FNumber LIKE t1.FNumber +'.%'"
-    " AND t2.FLevel -1 =t1.FLevel)"
-    " FROM t_RP_ICItem t2"
-    " Where t2.FParentID = 0 And t2.FLevel > 1";
+// The parent of each row below level 1 whose parent is still 0: the row one level up whose
+// number starts the row's dotted number.
+std::string ParentFixUp(const std::string& sTable) {
+  return "UPDATE " + sTable + " SET FParentID = (SELECT FItemID From " + sTable +
+         " t1 Where t2.FNumber LIKE t1.FNumber +'.%' AND t2.FLevel -1 =t1.FLevel) FROM " + sTable +
+         " t2 Where t2.FParentID = 0 And t2.FLevel > 1";
+}
 
 // Fix-ups complete rows that the writers already counted, so they report nothing themselves.
 // run.Step names the fix-up while it runs (what a failure note says, writers/run_failure.h).
-void Run(ImportRun& run, const ado::CommandPtr& pCommand, const char* sSql) {
-  if (sSql == kAccountRoot) run.Step = kAccountRootStep;
-  if (sSql == kItemParent) run.Step = kItemParentStep;
-  if (sSql == kRPItemTop) run.Step = kRPItemTopStep;
-  if (sSql == kRPItemParent) run.Step = kRPItemParentStep;
+void Run(ImportRun& run, const ado::CommandPtr& pCommand, const char* sStep,
+         const std::string& sSql) {
+  run.Step = sStep;
   pCommand->CommandText = sSql;
   run.Execute(pCommand);
 }
@@ -55,18 +39,18 @@ void RunFixUps(ImportRun& run) {
   ado::CommandPtr pCommand = run.NewCommand();
   switch (run.DataType) {
     case kAccount:
-      Run(run, pCommand, kAccountRoot);
+      Run(run, pCommand, kAccountRootStep, TopFixUp("t_Account", "FRootID", "FAccountID"));
       break;
     case kMaterial:
-      Run(run, pCommand, kItemParent);
-      Run(run, pCommand, kRPItemTop);
-      Run(run, pCommand, kRPItemParent);
+      Run(run, pCommand, kItemParentStep, ParentFixUp("t_Item"));
+      Run(run, pCommand, kRPItemTopStep, TopFixUp("t_RP_ICItem", "FTopID", "FItemID"));
+      Run(run, pCommand, kRPItemParentStep, ParentFixUp("t_RP_ICItem"));
       break;
     case kSupplier:
     case kCustomer:
     case kEmployee:
     case kDepartment:
-      Run(run, pCommand, kItemParent);
+      Run(run, pCommand, kItemParentStep, ParentFixUp("t_Item"));
       break;
     default:
       break;
