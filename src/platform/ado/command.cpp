@@ -6,12 +6,12 @@
 // numbers the markers across the whole batch, both branches of an IF included); for a stored
 // procedure they are passed with their names. Return-value parameters are not bound: they
 // receive the procedure's RETURN value. Output and in/out parameters receive their values back.
-#include <strings.h>
 
 #include "interfaces/ado.h"
 #include "platform/ado/ado_errors.h"
 #include "platform/ado/connection_impl.h"
 #include "platform/ado/value_conversion.h"
+#include "platform/automation/text.h"
 
 namespace ado {
 namespace {
@@ -115,10 +115,7 @@ ParameterPtr Command::CreateParameter(const std::string& name, DataTypeEnum type
 
 ParameterPtr Command::ParameterByName(const std::string& name) {
   for (const ParameterPtr& p : Parameters()) {
-    if (p->Name.size() == name.size() &&
-        strncasecmp(p->Name.c_str(), name.c_str(), name.size()) == 0) {
-      return p;
-    }
+    if (automation::EqualsNoCase(p->Name, name)) return p;
   }
   RaiseItemNotFound();
 }

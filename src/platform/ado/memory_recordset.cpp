@@ -1,9 +1,8 @@
 #include "platform/ado/memory_recordset.h"
 
-#include <strings.h>
-
 #include "platform/ado/ado_errors.h"
 #include "platform/ado/value_conversion.h"
+#include "platform/automation/text.h"
 
 namespace ado {
 
@@ -130,10 +129,7 @@ const Field& MemoryRecordset::FieldAt(int32_t index) const {
 
 int32_t MemoryRecordset::FieldIndex(const std::string& name) const {
   for (size_t i = 0; i < fields_.size(); ++i) {
-    const std::string& n = fields_[i].Name();
-    if (n.size() == name.size() && strncasecmp(n.c_str(), name.c_str(), n.size()) == 0) {
-      return static_cast<int32_t>(i);
-    }
+    if (automation::EqualsNoCase(fields_[i].Name(), name)) return static_cast<int32_t>(i);
   }
   return -1;
 }

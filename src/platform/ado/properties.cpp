@@ -1,27 +1,19 @@
 // The provider properties collection of a connection.
-#include <strings.h>
-
 #include "interfaces/ado.h"
+#include "platform/automation/text.h"
 
 namespace ado {
-namespace {
-
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
-}  // namespace
 
 bool Properties::Contains(const std::string& name) const {
   for (const auto& item : items_) {
-    if (SameName(item.first, name)) return true;
+    if (automation::EqualsNoCase(item.first, name)) return true;
   }
   return false;
 }
 
 const Variant& Properties::Item(const std::string& name) const {
   for (const auto& item : items_) {
-    if (SameName(item.first, name)) return item.second;
+    if (automation::EqualsNoCase(item.first, name)) return item.second;
   }
   throw automation::Error(kItemNotFound, kAdoSource,
                           "Item cannot be found in the collection corresponding to the requested "
@@ -30,7 +22,7 @@ const Variant& Properties::Item(const std::string& name) const {
 
 void Properties::Set(const std::string& name, Variant value) {
   for (auto& item : items_) {
-    if (SameName(item.first, name)) {
+    if (automation::EqualsNoCase(item.first, name)) {
       item.second = std::move(value);
       return;
     }
