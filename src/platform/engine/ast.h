@@ -200,6 +200,7 @@ struct CreateViewStmt : Stmt {
   CreateViewStmt() : Stmt(StmtKind::CreateView) {}
   std::string name;
   std::unique_ptr<Query> query;
+  std::string text;  // the statement as written, from CREATE to the query's end
 };
 
 struct DropStmt : Stmt {

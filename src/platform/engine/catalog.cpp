@@ -46,7 +46,7 @@ bool TableInfo::LeadsAnIndex(std::string_view column) const {
 
 bool IsPrivateTableName(std::string_view name) {
   static constexpr std::string_view kPrivate[] = {kIdentityTable, kRowVersionTable, kProceduresTable,
-                                                  kProcedureNamesTable};
+                                                  kProcedureNamesTable, kViewsTable};
   for (std::string_view own : kPrivate) {
     if (EqualsNoCase(name, own)) return true;
   }

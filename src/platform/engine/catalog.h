@@ -57,6 +57,7 @@ inline constexpr const char* kIdentityTable = "__identity";    // tbl, col, type
 inline constexpr const char* kRowVersionTable = "__rowversion";  // v: last row version given
 inline constexpr const char* kProceduresTable = "__procedures_sql";  // name, definition (CREATE PROCEDURE)
 inline constexpr const char* kProcedureNamesTable = "__procedures";  // temp: registered C++ procedures
+inline constexpr const char* kViewsTable = "__views_sql";  // name, definition (CREATE VIEW as written)
 
 // The engine's own tables and SQLite's: not objects of the Transact-SQL catalog, so no
 // statement can read or change them (208) and sysobjects does not list them.

@@ -32,6 +32,7 @@ Error HostTransactionEnded() {
 constexpr const char* kCatalogViews = R"SQL(
 CREATE TEMP TABLE IF NOT EXISTS "__procedures" (name TEXT COLLATE NOCASE PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS main."__procedures_sql" (name TEXT COLLATE NOCASE PRIMARY KEY, definition TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS main."__views_sql" (name TEXT COLLATE NOCASE PRIMARY KEY, definition TEXT NOT NULL);
 CREATE TEMP TABLE IF NOT EXISTS "__identity" (tbl TEXT COLLATE NOCASE PRIMARY KEY, col TEXT, type TEXT,
   seed INTEGER, incr INTEGER, cur INTEGER);
 CREATE TEMP VIEW IF NOT EXISTS sysobjects AS
@@ -41,7 +42,7 @@ CREATE TEMP VIEW IF NOT EXISTS sysobjects AS
          1 AS uid, 0 AS parent_obj, NULL AS crdate
   FROM main.sqlite_schema
   WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\_%' ESCAPE '\'
-    AND name NOT IN ('__identity', '__rowversion', '__procedures_sql') COLLATE NOCASE
+    AND name NOT IN ('__identity', '__rowversion', '__procedures_sql', '__views_sql') COLLATE NOCASE
   UNION ALL
   SELECT 2000000000 + rowid, name, 'P', 'P', 1, 0, NULL FROM temp."__procedures"
   UNION ALL
@@ -65,6 +66,7 @@ CREATE TABLE IF NOT EXISTS "__identity" (tbl TEXT COLLATE NOCASE PRIMARY KEY, co
   seed INTEGER, incr INTEGER, cur INTEGER);
 CREATE TABLE IF NOT EXISTS "__rowversion" (v INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS "__procedures_sql" (name TEXT COLLATE NOCASE PRIMARY KEY, definition TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS "__views_sql" (name TEXT COLLATE NOCASE PRIMARY KEY, definition TEXT NOT NULL);
 INSERT INTO "__rowversion" (v) SELECT 2000 WHERE NOT EXISTS (SELECT 1 FROM "__rowversion");
 )SQL";
   char* message = nullptr;

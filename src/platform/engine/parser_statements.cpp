@@ -274,10 +274,13 @@ StmtPtr Parser::ParseCreate() {
     return stmt;
   }
   if (AcceptKw("VIEW")) {
+    uint32_t start = tokens_[pos_ - 2].offset;  // at CREATE
     auto stmt = std::make_unique<CreateViewStmt>();
     stmt->name = ObjectName();
     ExpectKw("AS");
     stmt->query = ParseQuery(true);
+    const Token& last = tokens_[pos_ - 1];
+    stmt->text = std::string(text_.substr(start, last.offset + last.text.size() - start));
     return stmt;
   }
   auto stmt = std::make_unique<CreateIndexStmt>();

@@ -492,7 +492,16 @@ void SessionImpl::RunStatement(Program& program, const Stmt& stmt, State& state)
         throw MakeError(2714, "There is already an object named '" + view.name + "' in the database.");
       }
       std::string sql = generator_.CreateView(view);
-      SchemaChange([&] { database_->Exec(sql); });
+      // The text as written goes beside it, for INFORMATION_SCHEMA.VIEWS.
+      std::string definition = "INSERT INTO main.\"__views_sql\" (name, definition) VALUES (";
+      AppendStringLiteral(definition, view.name);
+      definition += ", ";
+      AppendStringLiteral(definition, view.text);
+      definition += ")";
+      SchemaChange([&] {
+        database_->Exec(sql);
+        database_->Exec(definition);
+      });
       return;
     }
     case StmtKind::Drop:

@@ -177,6 +177,7 @@ void SessionImpl::Drop(const DropStmt& drop) {
     AppendStringLiteral(physicalLiteral, info->physical);
     SchemaChange([&] {
       database_->Exec(sql);
+      if (isView) database_->Exec("DELETE FROM main.\"__views_sql\" WHERE name = " + physicalLiteral);
       if (!isView) database_->Exec("DELETE FROM " + schema + "\"__identity\" WHERE tbl = " + physicalLiteral);
     });
     if (info->temp) {
