@@ -2,6 +2,7 @@
 #include "context/parse.h"
 
 #include <cctype>
+#include <string_view>
 
 #include "context/message_loader.h"
 #include "platform/automation/error.h"
@@ -11,35 +12,37 @@
 namespace opvgl {
 namespace {
 
-// Cuts sText at the first cSeparator: sHead receives what stood before it, sText what stood
-// behind it. Without a separator the whole text is the head and the rest becomes empty.
-void CutAt(std::string& sText, char cSeparator, std::string& sHead) {
-  size_t pos = sText.find(cSeparator);
-  if (pos == std::string::npos) {
-    sHead = sText;
-    sText.clear();
-  } else {
-    sHead = sText.substr(0, pos);
-    sText = sText.substr(pos + 1);
-  }
+// Blanks (spaces only) removed at both ends, without a copy.
+std::string_view TrimBlanks(std::string_view sText) {
+  size_t first = sText.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return sText.substr(first, sText.find_last_not_of(' ') - first + 1);
 }
 
-// Cuts the next entry off sRest: its key and value, both trimmed, and whether the value was
-// braced. False when the key is empty, which ends the string.
-bool NextEntry(std::string& sRest, std::string& sKey, std::string& sValue, bool& bBraced) {
-  CutAt(sRest, '=', sKey);
-  sKey = automation::Trim(sKey);
-  sRest = automation::Trim(sRest);
+// Cuts sText at the first cSeparator: returns what stood before it and leaves in sText what
+// stood behind it. Without a separator the whole text is the head and the rest becomes empty.
+std::string_view CutAt(std::string_view& sText, char cSeparator) {
+  size_t pos = sText.find(cSeparator);
+  std::string_view sHead = sText.substr(0, pos);
+  sText = pos == std::string_view::npos ? std::string_view() : sText.substr(pos + 1);
+  return sHead;
+}
+
+// Cuts the next entry off sRest (a view into the caller's string): its key and value, both
+// trimmed, and whether the value was braced. False when the key is empty, which ends the string.
+bool NextEntry(std::string_view& sRest, std::string& sKey, std::string& sValue, bool& bBraced) {
+  sKey = TrimBlanks(CutAt(sRest, '='));
+  sRest = TrimBlanks(sRest);
   bBraced = !sRest.empty() && sRest.front() == '{';
+  std::string_view sRaw;
   if (!bBraced) {
-    CutAt(sRest, ';', sValue);
+    sRaw = CutAt(sRest, ';');
   } else {
-    sRest.erase(0, 1);
-    CutAt(sRest, '}', sValue);
-    std::string sDropped;
-    CutAt(sRest, ';', sDropped);
+    sRest.remove_prefix(1);
+    sRaw = CutAt(sRest, '}');
+    CutAt(sRest, ';');
   }
-  sValue = automation::Trim(sValue);
+  sValue = TrimBlanks(sRaw);
   return !sKey.empty();
 }
 
@@ -60,7 +63,7 @@ CParse::~CParse() { ReleaseThreadMessageLoader(); }
 bool CParse::ParseString(const std::string& sToParse) {
   props_string_ = sToParse;
   properties_.clear();
-  std::string sRest = sToParse;
+  std::string_view sRest = props_string_;
   for (;;) {
     std::string sKey;
     std::string sValue;
@@ -81,7 +84,7 @@ std::string CParse::GetProperty(const std::string& sPropName) const {
 std::string WithProperty(const std::string& sProps, const std::string& sKey, const std::string& sValue) {
   std::string sOut;
   bool bReplaced = false;
-  std::string sRest = sProps;
+  std::string_view sRest = sProps;
   std::string sEntryKey;
   std::string sEntryValue;
   bool bBraced = false;

@@ -22,9 +22,12 @@ ConnectionString ConnectionString::Parse(const std::string& sText) {
   ConnectionString result;
   size_t i = 0;
   const size_t n = sText.size();
+  // The next '=' at or after i: found again only once i has passed it, so that a run of
+  // entries without '=' is read in one pass.
+  size_t eq = sText.find('=');
   while (i < n) {
     // Key up to '='.
-    size_t eq = sText.find('=', i);
+    if (eq != std::string::npos && eq < i) eq = sText.find('=', i);
     size_t semi = sText.find(';', i);
     if (eq == std::string::npos || (semi != std::string::npos && semi < eq)) {
       // An entry without '=': skip it.
