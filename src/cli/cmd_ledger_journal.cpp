@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/caller.h"
 #include "cli/commands.h"
 #include "cli/ledger.h"
 #include "cli/options.h"
 #include "cli/result_format.h"
 #include "context/data_source.h"
 #include "context/parse.h"
-#include "family/security/security_info.h"
 #include "ledger_utils/journal_query.h"
 #include "ledger_utils/preset_lookups.h"
 #include "platform/complus/host.h"
@@ -62,14 +60,8 @@ int Run(const ParsedOptions& options) {
   // The journal shows what one user may see: the caller, or the user of --as, whose view only
   // an administrator may open. The property string names that user whatever it said, and the
   // security service answers for that user.
-  const std::string sGivenDsn = BuildDsn(options);
-  const std::string sConnect = family::ConnectStringOfDsn(sGivenDsn);
-  const std::optional<int32_t> caller = CallerUserID(sConnect);
-  if (!caller) throw UsageError("the caller has no t_User row in this ledger");
-  int32_t lUser = *caller;
-  if (options.Has("as")) lUser = LedgerUserID(family::OpenLedger(sConnect), *options.Get("as"));
-  const family::ScopedViewAs viewAs(sConnect, lUser);
-  const std::string sDsn = opvgl::WithProperty(sGivenDsn, "UserID", std::to_string(lUser));
+  const LedgerView view(options, BuildDsn(options));
+  const std::string& sDsn = view.Dsn();
   auto parse = std::make_shared<opvgl::CParse>();
   parse->ParseString(sDsn);
   opvgl::CDataSource dataSource;

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/caller.h"
 #include "cli/commands.h"
 #include "cli/ledger.h"
 #include "cli/options.h"
@@ -21,7 +20,6 @@ namespace {
 using automation::Currency;
 using automation::Variant;
 
-constexpr int32_t kErrNoRight = static_cast<int32_t>(0x80044010);
 // The rights-filtered table of the command's connection.
 constexpr const char* kFilteredTable = "#LedgerBalances";
 
@@ -79,43 +77,6 @@ Currency Money(const ado::Recordset& rs, const char* sField) {
   return v.IsNull() ? Currency() : v.ToCurrency();
 }
 
-int32_t CallerOrNamedUser(const ado::ConnectionPtr& cn, const std::string& sConnect,
-                          const ParsedOptions& options) {
-  const std::optional<int32_t> caller = CallerUserID(sConnect);
-  if (!options.Has("as")) {
-    if (!caller) throw UsageError("the caller has no t_User row in this ledger; give --as");
-    return *caller;
-  }
-  const int32_t lUser = LedgerUserID(cn, *options.Get("as"));
-  // Another user's view may show what the caller may not see.
-  if (!caller || (*caller != lUser && !family::IsAdministratorOn(cn, *caller))) {
-    automation::Raise(kErrNoRight, "glimport.ledger.balances",
-                      "Only administrators may show the balances as another user sees them.");
-  }
-  return lUser;
-}
-
-}  // namespace
-
-int32_t LedgerUserID(const ado::ConnectionPtr& pConnection, const std::string& sUser) {
-  ado::CommandPtr pCommand = ado::Command::Create();
-  pCommand->SetActiveConnection(pConnection);
-  pCommand->CommandText = "SELECT FUserID FROM t_User WHERE FType = 0 AND (FName = ? OR CAST(FUserID AS varchar(20)) = ?)";
-  pCommand->Append(ado::Command::CreateParameter("", ado::adVarChar, ado::adParamInput, 80, Variant(sUser)));
-  pCommand->Append(ado::Command::CreateParameter("", ado::adVarChar, ado::adParamInput, 80, Variant(sUser)));
-  ado::RecordsetPtr rs = pCommand->Execute();
-  if (rs->State() != ado::adStateOpen || rs->Eof()) throw UsageError("no user '" + sUser + "' in t_User");
-  return rs->Value(0).ToLong();
-}
-
-OptionSpec AsUserOptionSpec() {
-  return {"as", true, "", "USER",
-          "the user (a t_User id or name) whose view is shown; only administrators\n"
-          "may show another user's view. Default: the caller"};
-}
-
-namespace {
-
 const char* const kHelp =
     "usage: glimport ledger balances (--dsn PROPS | --server DIR --database NAME)\n"
     "                        --from YYYY/PP --to YYYY/PP [--kind balance|quantity|pl]\n"
@@ -138,14 +99,15 @@ int Run(const ParsedOptions& options) {
   if (options.Has("include-voided") && !options.Has("include-unposted")) {
     throw UsageError("--include-voided goes with --include-unposted");
   }
-  const std::string sDsn = BuildDsn(options);
-  const std::string sConnect = family::ConnectStringOfDsn(sDsn);
+  // Another user's view may show what the caller may not see: only administrators open one.
+  const LedgerView view(options, BuildDsn(options));
+  const std::string& sDsn = view.Dsn();
+  const int32_t lUser = view.UserID();
 
   ado::ConnectionPtr cn = ado::Connection::Create();
   cn->CursorLocation = ado::adUseClient;
   cn->CommandTimeout = 0;
-  cn->Open(sConnect);
-  const int32_t lUser = CallerOrNamedUser(cn, sConnect, options);
+  cn->Open(family::ConnectStringOfDsn(sDsn));
 
   opvgl::KeyedDictionaryPtr pParams;
   if (options.Has("include-unposted")) {

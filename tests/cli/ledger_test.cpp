@@ -73,11 +73,20 @@ TEST_F(LedgerCommandTest, RestrictedUserSeesOnlyItsAccountsWithParentsRecomputed
             "1001,Cash,RMB,0,30.5,0,30.5\n"
             "1001.02,Safe,RMB,0,30.5,0,30.5\n"
             ",total of detail accounts,,0,30.5,0,30.5\n");
-  // Only administrators may show another user's view.
+  // Only administrators may show another user's view, refused as for every view of another
+  // user; anyone may name themselves.
   db_.Exec("DELETE FROM t_Group WHERE FUserID = 16");
   r = RunGlimport("ledger balances " + gl_ + " --from 2004/2 --to 2004/2 --as clerk");
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("0x80044010"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("glimport: error 0x80044010 (-2147205104)\n"
+                       "  source: OPVBase.SecurityInfo.ViewAs\n"
+                       "  description: Only administrators may see the ledger as another user "
+                       "sees it.\n"),
+            std::string::npos)
+      << r.out;
+  r = RunGlimport("ledger balances " + gl_ + " --from 2004/2 --to 2004/2 --include-unposted --as 16 --format csv");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("1001.01,Till,RMB,0,100,0,100\n"), std::string::npos) << r.out;
 }
 
 TEST_F(LedgerCommandTest, PostAdjustPostsAndUnpostsAllOrNothing) {
