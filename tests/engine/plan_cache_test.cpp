@@ -138,6 +138,39 @@ TEST_F(PlanCacheSessionTest, SchemaChangesGiveTheNewSchemasResults) {
   EXPECT_EQ(Rows(*second, "SELECT FAmount FROM t WHERE FID = 3"), "1.01");
 }
 
+// Connections opened one after another on a file, as the system opens one per statement, share
+// translations and prepared statements; a schema change made through one of them, or through a
+// connection open beside them, gives the next one the new schema.
+TEST_F(PlanCacheSessionTest, ConnectionsOpenedOneAfterAnotherShareTranslations) {
+  Exec("CREATE TABLE t (FID int NOT NULL, FName varchar(10))");
+  Exec("INSERT INTO t (FID, FName) VALUES (1, 'a')");
+  uint64_t parses = 0;
+  // Runs `sql` on a connection of its own; `parses` becomes what its cache has parsed.
+  auto rowsAlone = [&](const std::string& sql) {
+    auto session = NewSession();
+    std::string rows = Rows(*session, sql);
+    parses = Plans(*session).Parses();
+    return rows;
+  };
+  EXPECT_EQ(rowsAlone("SELECT * FROM t WHERE FID = 1"), "1|a");
+  const uint64_t parsed = parses;
+  EXPECT_EQ(rowsAlone("SELECT * FROM t WHERE FID = 2"), "");
+  EXPECT_EQ(parses, parsed);
+  {
+    auto session = NewSession();
+    Exec(*session, "ALTER TABLE t ADD FMore int");
+    Exec(*session, "UPDATE t SET FMore = 7 WHERE FID = 1");
+  }
+  EXPECT_EQ(rowsAlone("SELECT * FROM t WHERE FID = 1"), "1|a|7");
+  EXPECT_EQ(parses, parsed + 2);
+  Exec("DROP TABLE t");
+  Exec("CREATE TABLE t (FID int NOT NULL, FAmount decimal(10,2))");
+  Exec("INSERT INTO t (FID, FAmount) VALUES (1, 3.456)");
+  EXPECT_EQ(rowsAlone("SELECT * FROM t WHERE FID = 1"), "1|3.46");
+  auto session = NewSession();
+  EXPECT_EQ(ErrorOf(*session, "SELECT FName FROM t WHERE FID = 1"), 207);
+}
+
 TEST_F(PlanCacheSessionTest, TempTablesOfEachSessionKeepTheirOwnTranslation) {
   std::shared_ptr<Database> database = Database::Open(target_);
   auto first = Session::Open(database);

@@ -15,11 +15,26 @@ namespace {
 constexpr size_t kMaxIdlePerFile = 4;
 
 struct Idle {
-  sqlite3* db;
+  PooledConnection connection;
   dev_t device;
   ino_t inode;
   pid_t owner;  // a connection is never used, nor closed, by a forked child
 };
+
+// Finalizes the plans' statements and the catalog's, then closes the connection.
+void Close(PooledConnection& connection) {
+  connection.plans.reset();
+  connection.catalog.reset();
+  sqlite3_close_v2(connection.db);
+  connection.db = nullptr;
+}
+
+// Lets go of a connection inherited through fork without touching it: it is the parent's.
+void Abandon(PooledConnection& connection) {
+  (void)connection.plans.release();
+  (void)connection.catalog.release();
+  connection.db = nullptr;
+}
 
 bool FileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
   struct stat info;
@@ -34,50 +49,57 @@ class Pool {
   ~Pool() {
     pid_t self = getpid();
     for (auto& entry : idle_) {
-      for (Idle& connection : entry.second) {
-        if (connection.owner == self) sqlite3_close_v2(connection.db);
+      for (Idle& idle : entry.second) {
+        if (idle.owner == self) {
+          Close(idle.connection);
+        } else {
+          Abandon(idle.connection);
+        }
       }
     }
   }
 
-  sqlite3* Take(const std::string& path) {
+  PooledConnection Take(const std::string& path) {
     dev_t device;
     ino_t inode;
-    if (!FileIdentity(path, device, inode)) return nullptr;
+    if (!FileIdentity(path, device, inode)) return {};
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = idle_.find(path);
-    if (it == idle_.end()) return nullptr;
+    if (it == idle_.end()) return {};
     pid_t self = getpid();
     while (!it->second.empty()) {
-      Idle connection = it->second.back();
+      Idle idle = std::move(it->second.back());
       it->second.pop_back();
-      if (connection.owner != self) continue;  // inherited through fork: left alone
-      if (connection.device == device && connection.inode == inode) return connection.db;
-      sqlite3_close_v2(connection.db);
+      if (idle.owner != self) {  // inherited through fork: left alone
+        Abandon(idle.connection);
+        continue;
+      }
+      if (idle.device == device && idle.inode == inode) return std::move(idle.connection);
+      Close(idle.connection);
     }
-    return nullptr;
+    return {};
   }
 
-  void Give(const std::string& path, sqlite3* db) {
-    Idle connection{db, 0, 0, getpid()};
-    if (!Clean(db) || !FileIdentity(path, connection.device, connection.inode)) {
-      sqlite3_close_v2(db);
+  void Give(const std::string& path, PooledConnection connection) {
+    Idle idle{std::move(connection), 0, 0, getpid()};
+    if (!Clean(idle.connection) || !FileIdentity(path, idle.device, idle.inode)) {
+      Close(idle.connection);
       return;
     }
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<Idle>& list = idle_[path];
     if (list.size() >= kMaxIdlePerFile) {
-      sqlite3_close_v2(db);
+      Close(idle.connection);
       return;
     }
-    list.push_back(connection);
+    list.push_back(std::move(idle));
   }
 
   void Discard(const std::string& path) {
     dev_t device;
     ino_t inode;
     if (!FileIdentity(path, device, inode)) return;
-    std::vector<sqlite3*> closing;
+    std::vector<PooledConnection> closing;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       pid_t self = getpid();
@@ -85,7 +107,11 @@ class Pool {
         std::vector<Idle>& list = entry.second;
         for (auto it = list.begin(); it != list.end();) {
           if (it->device == device && it->inode == inode) {
-            if (it->owner == self) closing.push_back(it->db);
+            if (it->owner == self) {
+              closing.push_back(std::move(it->connection));
+            } else {
+              Abandon(it->connection);
+            }
             it = list.erase(it);
           } else {
             ++it;
@@ -93,13 +119,16 @@ class Pool {
         }
       }
     }
-    for (sqlite3* db : closing) sqlite3_close_v2(db);
+    for (PooledConnection& connection : closing) Close(connection);
   }
 
  private:
-  // Ends an open transaction, finalizes forgotten statements and drops # tables.
-  static bool Clean(sqlite3* db) {
-    while (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr)) sqlite3_finalize(stmt);
+  // Ends an open transaction, resets statements left running and drops # tables.
+  static bool Clean(PooledConnection& connection) {
+    sqlite3* db = connection.db;
+    for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt; stmt = sqlite3_next_stmt(db, stmt)) {
+      sqlite3_reset(stmt);
+    }
     if (!sqlite3_get_autocommit(db) && sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) {
       return false;
     }
@@ -123,6 +152,7 @@ class Pool {
       sql += "\"";
       if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     }
+    if (!tables.empty() && connection.catalog) connection.catalog->Invalidate();
     return sqlite3_exec(db, "DELETE FROM temp.\"__identity\"", nullptr, nullptr, nullptr) == SQLITE_OK;
   }
 
@@ -137,9 +167,11 @@ Pool& GetPool() {
 
 }  // namespace
 
-sqlite3* TakePooledConnection(const std::string& path) { return GetPool().Take(path); }
+PooledConnection TakePooledConnection(const std::string& path) { return GetPool().Take(path); }
 
-void ReturnPooledConnection(const std::string& path, sqlite3* db) { GetPool().Give(path, db); }
+void ReturnPooledConnection(const std::string& path, PooledConnection connection) {
+  GetPool().Give(path, std::move(connection));
+}
 
 void DiscardPooledConnections(const std::string& path) { GetPool().Discard(path); }
 

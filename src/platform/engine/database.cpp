@@ -77,20 +77,22 @@ INSERT INTO "__rowversion" (v) SELECT 2000 WHERE NOT EXISTS (SELECT 1 FROM "__ro
   }
 }
 
-DatabaseImpl::DatabaseImpl(Target target, std::string path, sqlite3* db)
-    : target_(std::move(target)), path_(std::move(path)), db_(db), catalog_(std::make_unique<Catalog>(db)),
-      ledger_(IdentityLedger::ForCatalog(path_)) {
+DatabaseImpl::DatabaseImpl(Target target, std::string path, PooledConnection connection)
+    : target_(std::move(target)), path_(std::move(path)), db_(connection.db),
+      catalog_(connection.catalog ? std::move(connection.catalog) : std::make_unique<Catalog>(db_)),
+      plans_(connection.plans ? std::move(connection.plans) : std::make_unique<PlanCache>()),
+      ledger_(IdentityLedger::ForCatalog(path_)), listedProcedures_(connection.listedProcedures) {
   if (!path_.empty()) openFile_ = std::make_unique<OpenCatalogFile>(path_);
 }
 
 DatabaseImpl::~DatabaseImpl() {
-  plans_.Clear();
   for (sqlite3_stmt* query : counterQueries_) sqlite3_finalize(query);
-  catalog_.reset();
   if (path_.empty()) {
+    plans_.reset();
+    catalog_.reset();
     sqlite3_close_v2(db_);
   } else {
-    ReturnPooledConnection(path_, db_);
+    ReturnPooledConnection(path_, {db_, std::move(catalog_), std::move(plans_), listedProcedures_});
   }
 }
 
@@ -100,8 +102,8 @@ int DatabaseImpl::NewSessionId() {
 }
 
 std::shared_ptr<DatabaseImpl> DatabaseImpl::OpenFile(const Target& target, const std::string& path) {
-  if (sqlite3* pooled = TakePooledConnection(path)) {
-    std::shared_ptr<DatabaseImpl> database(new DatabaseImpl(target, path, pooled));
+  if (PooledConnection pooled = TakePooledConnection(path); pooled.db) {
+    std::shared_ptr<DatabaseImpl> database(new DatabaseImpl(target, path, std::move(pooled)));
     database->ListProcedures();
     return database;
   }
@@ -112,7 +114,7 @@ std::shared_ptr<DatabaseImpl> DatabaseImpl::OpenFile(const Target& target, const
     throw MakeError(4060, "Cannot open database \"" + target.catalog +
                               "\" requested by the login. The login failed.");
   }
-  std::shared_ptr<DatabaseImpl> database(new DatabaseImpl(target, path, db));
+  std::shared_ptr<DatabaseImpl> database(new DatabaseImpl(target, path, {db, nullptr, nullptr, 0}));
   database->Configure(std::filesystem::path(path).parent_path().string());
   return database;
 }
@@ -123,7 +125,7 @@ std::shared_ptr<DatabaseImpl> DatabaseImpl::OpenServer(const Target& target) {
     sqlite3_close_v2(db);
     throw MakeError(4060, "Cannot open database \"master\" requested by the login. The login failed.");
   }
-  std::shared_ptr<DatabaseImpl> database(new DatabaseImpl(target, "", db));
+  std::shared_ptr<DatabaseImpl> database(new DatabaseImpl(target, "", {db, nullptr, nullptr, 0}));
   InitializeCatalogFile(db);
   database->Configure(ResolveServerDirectory(target.server));
   return database;

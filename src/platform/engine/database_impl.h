@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/engine/catalog.h"
+#include "platform/engine/connection_pool.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/identity_ledger.h"
 #include "platform/engine/plan_cache.h"
@@ -62,8 +63,9 @@ class DatabaseImpl final : public Database {
 
   sqlite3* Handle() const { return db_; }
   Catalog& GetCatalog() { return *catalog_; }
-  // Translations and prepared statements, shared by the sessions on this Database.
-  PlanCache& Plans() { return plans_; }
+  // Translations and prepared statements, shared by the sessions on this Database and kept
+  // with its connection in the pool for the next Database on the file.
+  PlanCache& Plans() { return *plans_; }
   // Session numbers are unique in the process, so # table names never meet those left in a
   // pooled connection.
   static int NewSessionId();
@@ -73,7 +75,8 @@ class DatabaseImpl final : public Database {
   void ListProcedures();
 
  private:
-  DatabaseImpl(Target target, std::string path, sqlite3* db);
+  // Takes the connection with the schema and plans it kept (new ones when it kept none).
+  DatabaseImpl(Target target, std::string path, PooledConnection connection);
   // Functions, settings and catalog views of a new connection; `directory` is its server's.
   void Configure(const std::string& directory);
   // After a rollback: counters may be back below the ledger's values.
@@ -88,7 +91,7 @@ class DatabaseImpl final : public Database {
   std::unique_ptr<OpenCatalogFile> openFile_;
   sqlite3* db_;
   std::unique_ptr<Catalog> catalog_;
-  PlanCache plans_;
+  std::unique_ptr<PlanCache> plans_;
   bool hostTransaction_ = false;
   bool hostEnded_ = false;  // a batch rolled back the host's transaction
   int tranCount_ = 0;
