@@ -50,4 +50,28 @@ TEST_F(ErrorLocationTest, CommandTimeoutEndsTheBatchWithTheProviderError) {
   EXPECT_EQ(Scalar(cn, "Select 5").ToLong(), 5);
 }
 
+// As in ADO, a command's CommandTimeout is its own (default 30 seconds), not its connection's:
+// a connection without a limit does not lift it, and the command's transaction is rolled back.
+TEST_F(ErrorLocationTest, ACommandKeepsItsOwnTimeout) {
+  ado::ConnectionPtr cn = Open();
+  Run(cn, "Create Table t (id int)");
+  cn->CommandTimeout = 0;
+  ado::CommandPtr command = ado::Command::Create();
+  EXPECT_EQ(command->CommandTimeout, 30);
+  command->SetActiveConnection(cn);
+  command->CommandTimeout = 1;
+  // Ends by itself after many seconds when nothing stops it.
+  command->CommandText =
+      "Begin Tran Insert t Values (1) Declare @i int Set @i = 0 "
+      "While @i < 5000000 Set @i = @i + 1";
+  try {
+    command->Execute();
+    FAIL() << "the command ran to its end";
+  } catch (const automation::Error& e) {
+    EXPECT_EQ(e.Number(), ado::kQueryTimeout);
+  }
+  EXPECT_EQ(Scalar(cn, "Select @@TranCount").ToLong(), 0);
+  EXPECT_EQ(Scalar(cn, "Select Count(*) From t").ToLong(), 0);
+}
+
 }  // namespace
