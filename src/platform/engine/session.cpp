@@ -479,84 +479,14 @@ void SessionImpl::RunStatement(Program& program, const Stmt& stmt, State& state)
       return;
     }
     case StmtKind::CreateTable:
-      CreateTable(static_cast<const CreateTableStmt&>(stmt));
-      return;
-    case StmtKind::CreateIndex: {
-      std::string sql = generator_.CreateIndex(static_cast<const CreateIndexStmt&>(stmt));
-      SchemaChange([&] { database_->Exec(sql); });
-      return;
-    }
-    case StmtKind::CreateView: {
-      const auto& view = static_cast<const CreateViewStmt&>(stmt);
-      if (generator_.FindTable(view.name)) {
-        throw MakeError(2714, "There is already an object named '" + view.name + "' in the database.");
-      }
-      std::string sql = generator_.CreateView(view);
-      // The text as written goes beside it, for INFORMATION_SCHEMA.VIEWS.
-      std::string definition = "INSERT INTO main.\"__views_sql\" (name, definition) VALUES (";
-      AppendStringLiteral(definition, view.name);
-      definition += ", ";
-      AppendStringLiteral(definition, view.text);
-      definition += ")";
-      SchemaChange([&] {
-        database_->Exec(sql);
-        database_->Exec(definition);
-      });
-      return;
-    }
+    case StmtKind::CreateIndex:
+    case StmtKind::CreateView:
     case StmtKind::Drop:
-      Drop(static_cast<const DropStmt&>(stmt));
+    case StmtKind::AlterAdd:
+    case StmtKind::AlterDropColumns:
+    case StmtKind::Truncate:
+      RunSchemaStatement(stmt);
       return;
-    case StmtKind::AlterAdd: {
-      const auto& alter = static_cast<const AlterAddStmt&>(stmt);
-      auto info = generator_.RequireTable(alter.table);
-      SchemaChange([&] {
-        for (const ColumnDef& column : alter.columns) {
-          database_->Exec("ALTER TABLE " + generator_.TableSql(info->temp ? alter.table : info->physical) +
-                          " ADD COLUMN " + generator_.ColumnSql(column, Generator::ColumnOptions{}));
-        }
-      });
-      return;
-    }
-    case StmtKind::AlterDropColumns: {
-      const auto& alter = static_cast<const AlterDropColumnsStmt&>(stmt);
-      auto info = generator_.RequireTable(alter.table);
-      for (const std::string& column : alter.columns) {
-        if (info->Find(column) < 0) {
-          throw MakeError(4924, "ALTER TABLE DROP COLUMN failed because column '" + column +
-                                    "' does not exist in table '" + alter.table + "'.");
-        }
-      }
-      SchemaChange([&] {
-        for (const std::string& column : alter.columns) {
-          std::string sql = "ALTER TABLE " + generator_.TableSql(info->temp ? alter.table : info->physical) +
-                            " DROP COLUMN ";
-          AppendQuoted(sql, column);
-          database_->Exec(sql);
-        }
-      });
-      return;
-    }
-    case StmtKind::Truncate: {
-      const auto& truncate = static_cast<const TruncateStmt&>(stmt);
-      auto info = generator_.RequireTable(truncate.table);
-      std::string schema = info->temp ? "temp." : "main.";
-      std::string table = generator_.TableSql(info->temp ? truncate.table : info->physical);
-      std::string physical;
-      AppendStringLiteral(physical, info->physical);
-      SchemaChange([&] {
-        database_->Exec("DELETE FROM " + table);
-        if (info->identityColumn >= 0) {
-          database_->ResetIdentity(ToLowerAscii(info->physical), info->temp);
-          database_->Exec("UPDATE " + schema + "\"__identity\" SET cur = seed - incr WHERE tbl = " + physical);
-          // Tables whose identity is the row id keep their counter in sqlite_sequence.
-          sqlite3_exec(db_, ("UPDATE " + schema + "sqlite_sequence SET seq = (SELECT seed - incr FROM " + schema +
-                             "\"__identity\" WHERE tbl = " + physical + ") WHERE name = " + physical).c_str(),
-                       nullptr, nullptr, nullptr);
-        }
-      });
-      return;
-    }
     case StmtKind::Declare:
       for (const auto& variable : static_cast<const DeclareStmt&>(stmt).variables) {
         state.variableTypes[static_cast<size_t>(variable.slot)] = variable.type;
@@ -636,50 +566,6 @@ std::unique_ptr<Session> Session::Open(std::shared_ptr<Database> database) {
   auto impl = std::dynamic_pointer_cast<DatabaseImpl>(database);
   if (!impl) throw MakeError(50000, "The database was not opened by this engine.");
   return std::make_unique<SessionImpl>(std::move(impl));
-}
-
-}  // namespace engine
-
-namespace engine {
-
-void SessionImpl::InsertExec(Program& program, const InsertStmt& insert, State& state) {
-  // The rows of the procedure's first result set go into the table through a parameterised
-  // INSERT ... VALUES whose markers are the result's columns.
-  std::vector<Param> callParams;
-  for (const ExecArg& arg : insert.exec->args) {
-    Param param;
-    param.name = arg.name.empty() ? "" : arg.name.substr(1);
-    param.value = EvaluateValue(program, *arg.value, state);
-    callParams.push_back(std::move(param));
-  }
-  Result produced;
-  CallProcedure(insert.exec->procedure, callParams, produced);
-  if (produced.resultSets.empty()) {
-    state.result.rowsAffected = 0;
-    return;
-  }
-  const ResultSet& rows = produced.resultSets.front();
-  std::string text = "INSERT INTO ";
-  AppendQuoted(text, insert.table);
-  if (!insert.columns.empty()) {
-    text += " (";
-    for (size_t i = 0; i < insert.columns.size(); ++i) {
-      if (i) text += ", ";
-      AppendQuoted(text, insert.columns[i]);
-    }
-    text += ")";
-  }
-  text += " VALUES (";
-  for (size_t i = 0; i < rows.columns.size(); ++i) text += i ? ", ?" : "?";
-  text += ")";
-  int64_t inserted = 0;
-  for (const auto& row : rows.rows) {
-    std::vector<Param> values(row.size());
-    for (size_t i = 0; i < row.size(); ++i) values[i].value = row[i];
-    Result one = Execute(text, values);
-    inserted += std::max<int64_t>(one.rowsAffected, 0);
-  }
-  state.result.rowsAffected = inserted;
 }
 
 }  // namespace engine

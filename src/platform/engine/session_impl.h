@@ -1,8 +1,9 @@
 // The Session behind the public interface, shared by the files that implement it:
 //   session.cpp             batches: translation cache, binding, running statements, IF/WHILE;
-//   session_schema.cpp      CREATE/DROP TABLE, SELECT INTO (schema changes with metadata);
+//   session_schema.cpp      CREATE TABLE/INDEX/VIEW, DROP, ALTER TABLE, TRUNCATE TABLE, SELECT
+//                           INTO (schema changes with metadata);
 //   session_variables.cpp   DECLARE, SET @v, SELECT @v = ..., evaluation of single values;
-//   session_procedures.cpp  CREATE PROCEDURE and calls of T-SQL and C++ procedures;
+//   session_procedures.cpp  CREATE PROCEDURE, calls of T-SQL and C++ procedures, INSERT ... EXEC;
 //   session_errors.cpp      SQLite errors that need the connection to be told apart.
 // Control flow is interpreted here; every data statement runs as one prepared SQLite statement
 // kept with the batch's translation in the Database's PlanCache (plan_cache.h), so a batch text
@@ -159,6 +160,8 @@ class SessionImpl final : public Session {
   void CheckDeadline();
 
   void RunStatement(Program& program, const Stmt& stmt, State& state);
+  // CREATE TABLE/INDEX/VIEW, DROP, ALTER TABLE ADD/DROP COLUMN and TRUNCATE TABLE.
+  void RunSchemaStatement(const Stmt& stmt);
 
   // The value of an expression (EXEC arguments, SET @v, DECLARE @v = ...).
   Variant EvaluateValue(Program& program, const Expr& expr, State& state);

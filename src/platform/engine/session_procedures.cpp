@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "platform/automation/error.h"
 #include "platform/engine/parser.h"
 #include "platform/engine/procedures.h"
@@ -144,6 +146,46 @@ Param* ProcedureContextImpl::Find(std::string_view name, size_t position) {
 
 Result ProcedureContextImpl::Execute(std::string_view batch, std::vector<Param>& params) {
   return session_.Execute(batch, params);
+}
+
+void SessionImpl::InsertExec(Program& program, const InsertStmt& insert, State& state) {
+  // The rows of the procedure's first result set go into the table through a parameterised
+  // INSERT ... VALUES whose markers are the result's columns.
+  std::vector<Param> callParams;
+  for (const ExecArg& arg : insert.exec->args) {
+    Param param;
+    param.name = arg.name.empty() ? "" : arg.name.substr(1);
+    param.value = EvaluateValue(program, *arg.value, state);
+    callParams.push_back(std::move(param));
+  }
+  Result produced;
+  CallProcedure(insert.exec->procedure, callParams, produced);
+  if (produced.resultSets.empty()) {
+    state.result.rowsAffected = 0;
+    return;
+  }
+  const ResultSet& rows = produced.resultSets.front();
+  std::string text = "INSERT INTO ";
+  AppendQuoted(text, insert.table);
+  if (!insert.columns.empty()) {
+    text += " (";
+    for (size_t i = 0; i < insert.columns.size(); ++i) {
+      if (i) text += ", ";
+      AppendQuoted(text, insert.columns[i]);
+    }
+    text += ")";
+  }
+  text += " VALUES (";
+  for (size_t i = 0; i < rows.columns.size(); ++i) text += i ? ", ?" : "?";
+  text += ")";
+  int64_t inserted = 0;
+  for (const auto& row : rows.rows) {
+    std::vector<Param> values(row.size());
+    for (size_t i = 0; i < row.size(); ++i) values[i].value = row[i];
+    Result one = Execute(text, values);
+    inserted += std::max<int64_t>(one.rowsAffected, 0);
+  }
+  state.result.rowsAffected = inserted;
 }
 
 }  // namespace engine

@@ -249,4 +249,90 @@ void SessionImpl::SelectInto(const SelectStmt& select, State& state) {
   state.result.rowsAffected = changes;
 }
 
+void SessionImpl::RunSchemaStatement(const Stmt& stmt) {
+  switch (stmt.kind) {
+    case StmtKind::CreateTable:
+      CreateTable(static_cast<const CreateTableStmt&>(stmt));
+      return;
+    case StmtKind::CreateIndex: {
+      std::string sql = generator_.CreateIndex(static_cast<const CreateIndexStmt&>(stmt));
+      SchemaChange([&] { database_->Exec(sql); });
+      return;
+    }
+    case StmtKind::CreateView: {
+      const auto& view = static_cast<const CreateViewStmt&>(stmt);
+      if (generator_.FindTable(view.name)) {
+        throw MakeError(2714, "There is already an object named '" + view.name + "' in the database.");
+      }
+      std::string sql = generator_.CreateView(view);
+      // The text as written goes beside it, for INFORMATION_SCHEMA.VIEWS.
+      std::string definition = "INSERT INTO main.\"__views_sql\" (name, definition) VALUES (";
+      AppendStringLiteral(definition, view.name);
+      definition += ", ";
+      AppendStringLiteral(definition, view.text);
+      definition += ")";
+      SchemaChange([&] {
+        database_->Exec(sql);
+        database_->Exec(definition);
+      });
+      return;
+    }
+    case StmtKind::Drop:
+      Drop(static_cast<const DropStmt&>(stmt));
+      return;
+    case StmtKind::AlterAdd: {
+      const auto& alter = static_cast<const AlterAddStmt&>(stmt);
+      auto info = generator_.RequireTable(alter.table);
+      SchemaChange([&] {
+        for (const ColumnDef& column : alter.columns) {
+          database_->Exec("ALTER TABLE " + generator_.TableSql(info->temp ? alter.table : info->physical) +
+                          " ADD COLUMN " + generator_.ColumnSql(column, Generator::ColumnOptions{}));
+        }
+      });
+      return;
+    }
+    case StmtKind::AlterDropColumns: {
+      const auto& alter = static_cast<const AlterDropColumnsStmt&>(stmt);
+      auto info = generator_.RequireTable(alter.table);
+      for (const std::string& column : alter.columns) {
+        if (info->Find(column) < 0) {
+          throw MakeError(4924, "ALTER TABLE DROP COLUMN failed because column '" + column +
+                                    "' does not exist in table '" + alter.table + "'.");
+        }
+      }
+      SchemaChange([&] {
+        for (const std::string& column : alter.columns) {
+          std::string sql = "ALTER TABLE " + generator_.TableSql(info->temp ? alter.table : info->physical) +
+                            " DROP COLUMN ";
+          AppendQuoted(sql, column);
+          database_->Exec(sql);
+        }
+      });
+      return;
+    }
+    case StmtKind::Truncate: {
+      const auto& truncate = static_cast<const TruncateStmt&>(stmt);
+      auto info = generator_.RequireTable(truncate.table);
+      std::string schema = info->temp ? "temp." : "main.";
+      std::string table = generator_.TableSql(info->temp ? truncate.table : info->physical);
+      std::string physical;
+      AppendStringLiteral(physical, info->physical);
+      SchemaChange([&] {
+        database_->Exec("DELETE FROM " + table);
+        if (info->identityColumn >= 0) {
+          database_->ResetIdentity(ToLowerAscii(info->physical), info->temp);
+          database_->Exec("UPDATE " + schema + "\"__identity\" SET cur = seed - incr WHERE tbl = " + physical);
+          // Tables whose identity is the row id keep their counter in sqlite_sequence.
+          sqlite3_exec(db_, ("UPDATE " + schema + "sqlite_sequence SET seq = (SELECT seed - incr FROM " + schema +
+                             "\"__identity\" WHERE tbl = " + physical + ") WHERE name = " + physical).c_str(),
+                       nullptr, nullptr, nullptr);
+        }
+      });
+      return;
+    }
+    default:
+      return;
+  }
+}
+
 }  // namespace engine
