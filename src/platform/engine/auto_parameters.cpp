@@ -68,8 +68,12 @@ class Lifter {
           for (ExprPtr& value : row) Value(*value);
         }
         if (insert.query) Walk(*insert.query);
+        if (insert.exec) Exec(*insert.exec);
         return;
       }
+      case StmtKind::Exec:
+        Exec(static_cast<ExecStmt&>(stmt));
+        return;
       case StmtKind::Update: {
         auto& update = static_cast<UpdateStmt&>(stmt);
         for (Assignment& assignment : update.assignments) Value(*assignment.value);
@@ -122,6 +126,15 @@ class Lifter {
     if (!Lift(value)) Walk(value);
   }
 
+  // Arguments of a procedure call: integers and texts, which reach the procedure as the values
+  // they are, not through a translation.
+  void Exec(ExecStmt& exec) {
+    for (ExecArg& arg : exec.args) {
+      if (arg.output || !arg.value) continue;
+      if (arg.value->kind == ExprKind::Integer || arg.value->kind == ExprKind::String) Lift(*arg.value);
+    }
+  }
+
   void Walk(Query& query) {
     if (query.core) Walk(*query.core);
     if (query.left) Walk(*query.left);
@@ -151,6 +164,10 @@ class Lifter {
       Expr& b = *e.args[1];
       if (a.kind == ExprKind::Column) Lift(b);
       if (b.kind == ExprKind::Column) Lift(a);
+    }
+    // The items of an IN list and the bounds of BETWEEN, compared with a column.
+    if ((e.kind == ExprKind::In || e.kind == ExprKind::Between) && !e.query && e.args[0]->kind == ExprKind::Column) {
+      for (size_t i = 1; i < e.args.size(); ++i) Lift(*e.args[i]);
     }
     for (ExprPtr& arg : e.args) {
       if (arg) Walk(*arg);

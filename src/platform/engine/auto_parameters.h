@@ -8,11 +8,14 @@
 //
 // After parsing, the literals in these places are lifted into parameters:
 //   - a value of INSERT ... VALUES and of UPDATE ... SET, when the value is just the literal;
-//   - one side of a comparison (= <> < > <= >=) whose other side is a column, outside of
-//     select lists (an unnamed result column is named by its expression's text).
+//   - one side of a comparison (= <> < > <= >=) whose other side is a column, and the items
+//     of an IN list and the bounds of BETWEEN whose subject is a column, outside of select
+//     lists (an unnamed result column is named by its expression's text);
+//   - an integer or text given to a procedure by EXEC (also INSERT ... EXEC), when it is not
+//     an OUTPUT argument: it reaches the procedure as the value it is.
 // Their translation then depends only on their class (writes to decimal and date columns,
 // comparisons with integer and date columns keep their conversions and errors), and each
-// execution binds the values of its own text. Literals anywhere else (select lists, function
+// execution binds (or passes) the values of its own text. Literals anywhere else (select lists, function
 // arguments, LIKE patterns, TOP, type lengths, definitions of views and procedures) stay in
 // the translation, and the cache keys on their values (InlineKey). Integers beyond bigint and
 // decimals of more than 15 digits are never lifted, so every lifted value binds exactly as
@@ -36,6 +39,12 @@ struct LiftedLiteral {
   ExprKind kind = ExprKind::Null;  // Integer, Float or String
   bool negative = false;  // a minus before the number belongs to the literal
 };
+
+// Whether a literal of a parsed batch was lifted into a parameter: its value is then the text's
+// own (the batch's literal slot paramIndex), not the one the Program was parsed from.
+inline bool IsLiftedLiteral(const Expr& e) {
+  return e.paramIndex >= 0 && (e.kind == ExprKind::Integer || e.kind == ExprKind::Float || e.kind == ExprKind::String);
+}
 
 // Literal slots a batch may lift; the rest stay in the translation.
 inline constexpr size_t kMaxLiftedLiterals = 200;

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/engine/ast.h"
+#include "platform/engine/auto_parameters.h"
 #include "platform/engine/catalog.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/integer_conversion.h"
@@ -119,9 +120,7 @@ class Generator {
     subqueryText_.clear();
   }
   // Whether a literal was lifted into a parameter, and its marker.
-  static bool IsLifted(const Expr& e) {
-    return e.paramIndex >= 0 && (e.kind == ExprKind::Integer || e.kind == ExprKind::Float || e.kind == ExprKind::String);
-  }
+  static bool IsLifted(const Expr& e) { return IsLiftedLiteral(e); }
   void GenLiftedMarker(const Expr& e, std::string& out);
   SqlText Finish(std::string sql);
 

@@ -23,6 +23,8 @@ Variant SessionImpl::EvaluateValue(Program& program, const Expr& expr, State& st
     return state.params[static_cast<size_t>(expr.paramIndex)].value;
   }
   if (expr.kind == ExprKind::Variable) return state.variables[static_cast<size_t>(expr.paramIndex)];
+  // A lifted literal's value is this text's, not that of the text the translation was made from.
+  if (IsLiftedLiteral(expr)) return state.literals->at(static_cast<size_t>(expr.paramIndex));
   if (expr.kind == ExprKind::Integer && IsIntLiteral(expr.text)) {
     return Variant(static_cast<int32_t>(std::strtol(expr.text.c_str(), nullptr, 10)));
   }
