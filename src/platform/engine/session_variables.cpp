@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-
 #include "platform/automation/error.h"
 #include "platform/engine/generator.h"
 #include "platform/engine/integer_conversion.h"
@@ -54,6 +53,8 @@ Variant ConvertToInteger(const Variant& value, const SqlType& type) {
   IntegerConversion converted;
   switch (value.Type()) {
     case automation::VarType::String: converted = IntegerFromText(value.ToString(), width); break;
+    // A bit is 0 or 1 (an automation True would read as -1).
+    case automation::VarType::Boolean: converted = IntegerFromInteger(value.ToBool() ? 1 : 0, width); break;
     case automation::VarType::Single: case automation::VarType::Double: case automation::VarType::Currency:
       converted = IntegerFromReal(value.ToDouble(), width);
       break;
