@@ -1,13 +1,16 @@
 #include "platform/ado/connection_string.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/automation/text.h"
 
 namespace ado {
 namespace {
 
-std::string Trim(const std::string& s) {
+std::string_view Trim(std::string_view s) {
   size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
+  if (b == std::string_view::npos) return {};
   size_t e = s.find_last_not_of(" \t\r\n");
   return s.substr(b, e - b + 1);
 }
@@ -35,7 +38,7 @@ ConnectionString ConnectionString::Parse(const std::string& sText) {
       i = semi + 1;
       continue;
     }
-    std::string key = automation::ToLowerAscii(Trim(sText.substr(i, eq - i)));
+    std::string key = automation::ToLowerAscii(Trim(std::string_view(sText).substr(i, eq - i)));
     i = eq + 1;
     while (i < n && (sText[i] == ' ' || sText[i] == '\t')) ++i;
     std::string value;
@@ -60,25 +63,32 @@ ConnectionString ConnectionString::Parse(const std::string& sText) {
     } else {
       size_t next = sText.find(';', i);
       size_t end = next == std::string::npos ? n : next;
-      value = Trim(sText.substr(i, end - i));
+      value = Trim(std::string_view(sText).substr(i, end - i));
       i = next == std::string::npos ? n : next + 1;
     }
-    if (!key.empty()) result.values_[key] = value;
+    if (!key.empty()) result.values_.insert_or_assign(std::move(key), std::move(value));
   }
   return result;
 }
 
 std::optional<std::string> ConnectionString::Get(const std::string& sKey) const {
-  auto it = values_.find(automation::ToLowerAscii(sKey));
-  if (it == values_.end()) return std::nullopt;
-  return it->second;
+  const std::string* value = Find(sKey);
+  if (value == nullptr) return std::nullopt;
+  return *value;
 }
 
 std::string ConnectionString::GetAny(std::initializer_list<const char*> lKeys) const {
   for (const char* key : lKeys) {
-    if (auto value = Get(key)) return *value;
+    if (const std::string* value = Find(key)) return *value;
   }
   return "";
+}
+
+const std::string* ConnectionString::Find(std::string_view sKey) const {
+  // Keys are stored in lower case; a key given in lower case is looked up as it stands.
+  bool lower = std::none_of(sKey.begin(), sKey.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  auto it = lower ? values_.find(sKey) : values_.find(automation::ToLowerAscii(sKey));
+  return it == values_.end() ? nullptr : &it->second;
 }
 
 bool IsEngineProvider(const std::string& sProvider) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ado {
 
@@ -23,7 +24,10 @@ class ConnectionString {
   std::string GetAny(std::initializer_list<const char*> lKeys) const;
 
  private:
-  std::map<std::string, std::string> values_;  // key in lower case -> value
+  // The value under a key (letter case ignored), or nullptr.
+  const std::string* Find(std::string_view sKey) const;
+
+  std::map<std::string, std::string, std::less<>> values_;  // key in lower case -> value
 };
 
 // The parts of a connection string the embedded engine provider needs.

@@ -1,5 +1,8 @@
 #include "platform/engine/parser.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/engine/errors.h"
 #include "platform/engine/parser_impl.h"
 
@@ -7,23 +10,30 @@ namespace engine {
 
 namespace {
 
+// In ascending order, for a binary search.
 constexpr std::string_view kReserved[] = {
-    "ADD", "ALL", "ALTER", "AND", "AS", "ASC", "BEGIN", "BETWEEN", "BY", "CASE", "CROSS",
-    "CREATE", "DECLARE", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END",
-    "EXCEPT", "EXEC", "EXECUTE", "EXISTS", "FROM", "FULL", "GROUP", "HAVING", "IF", "IN",
+    "ADD", "ALL", "ALTER", "AND", "AS", "ASC", "BEGIN", "BETWEEN", "BY", "CASE", "COMMIT",
+    "CREATE", "CROSS", "DECLARE", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END",
+    "EXCEPT", "EXEC", "EXECUTE", "EXISTS", "FROM", "FULL", "GO", "GROUP", "HAVING", "IF", "IN",
     "INNER", "INSERT", "INTERSECT", "INTO", "IS", "JOIN", "LEFT", "LIKE", "NOT", "NULL", "ON",
-    "OPTION", "OR", "ORDER", "OUTER", "RETURN", "RIGHT", "SELECT", "SET", "TABLE", "THEN",
-    "TOP", "TRUNCATE", "UNION", "UPDATE", "VALUES", "WHEN", "WHERE", "WITH", "COMMIT",
-    "ROLLBACK", "GO", "PRINT", "WHILE",
+    "OPTION", "OR", "ORDER", "OUTER", "PRINT", "RETURN", "RIGHT", "ROLLBACK", "SELECT", "SET",
+    "TABLE", "THEN", "TOP", "TRUNCATE", "UNION", "UPDATE", "VALUES", "WHEN", "WHERE", "WHILE",
+    "WITH",
 };
+static_assert(std::is_sorted(std::begin(kReserved), std::end(kReserved)));
+
+constexpr size_t kLongestReserved = 9;  // INTERSECT
 
 }  // namespace
 
 bool IsReservedWord(std::string_view word) {
-  for (std::string_view r : kReserved) {
-    if (EqualsNoCase(word, r)) return true;
+  if (word.size() > kLongestReserved) return false;
+  char upper[kLongestReserved];
+  for (size_t i = 0; i < word.size(); ++i) {
+    char c = word[i];
+    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
-  return false;
+  return std::binary_search(std::begin(kReserved), std::end(kReserved), std::string_view(upper, word.size()));
 }
 
 namespace {

@@ -1,25 +1,49 @@
 #include "platform/engine/tokenizer.h"
 
+#include <array>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/errors.h"
 
 namespace engine {
 
-bool IsIdentStart(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '#' || c >= 0x80;
+namespace {
+
+// Character classes of the tokenizer, one table lookup per character.
+enum : uint8_t { kBlank = 1, kIdentStart = 2, kIdentPart = 4, kDigit = 8, kHex = 16 };
+
+constexpr std::array<uint8_t, 256> MakeClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    bool digit = c >= '0' && c <= '9';
+    bool start = letter || c == '_' || c == '#' || c >= 0x80;
+    uint8_t k = 0;
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') k |= kBlank;
+    if (start) k |= kIdentStart;
+    if (start || digit || c == '@' || c == '$') k |= kIdentPart;
+    if (digit) k |= kDigit;
+    if (digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) k |= kHex;
+    classes[static_cast<size_t>(c)] = k;
+  }
+  return classes;
 }
 
-bool IsIdentPart(unsigned char c) {
-  return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '@' || c == '$';
-}
+constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
 
-bool IsHex(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool Is(unsigned char c, uint8_t kind) { return (kClasses[c] & kind) != 0; }
+
+}  // namespace
+
+bool IsIdentStart(unsigned char c) { return Is(c, kIdentStart); }
+
+bool IsIdentPart(unsigned char c) { return Is(c, kIdentPart); }
+
+bool IsHex(unsigned char c) { return Is(c, kHex); }
 
 namespace {
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(unsigned char c) { return Is(c, kDigit); }
 
 std::string NearText(std::string_view batch, size_t pos) {
   size_t end = pos;
@@ -42,7 +66,7 @@ std::vector<Token> Tokenize(std::string_view batch) {
     // Blanks and comments.
     while (i < n) {
       unsigned char c = static_cast<unsigned char>(batch[i]);
-      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+      if (Is(c, kBlank)) {
         ++i;
       } else if (c == '-' && i + 1 < n && batch[i + 1] == '-') {
         while (i < n && batch[i] != '\n') ++i;
@@ -66,11 +90,11 @@ std::vector<Token> Tokenize(std::string_view batch) {
         break;
       }
     }
-    Token token;
+    // Built in place: a Token carries a string, which a move would copy.
+    Token& token = tokens.emplace_back();
     token.offset = static_cast<uint32_t>(i);
     if (i >= n) {
       token.kind = TokenKind::End;
-      tokens.push_back(std::move(token));
       return tokens;
     }
     unsigned char c = static_cast<unsigned char>(batch[i]);
@@ -82,7 +106,7 @@ std::vector<Token> Tokenize(std::string_view batch) {
     }
     if (c == '\'') {
       ++i;
-      std::string value;
+      std::string& value = token.value;
       bool closed = false;
       while (i < n) {
         size_t quote = batch.find('\'', i);
@@ -99,11 +123,10 @@ std::vector<Token> Tokenize(std::string_view batch) {
       }
       if (!closed) throw SyntaxError(NearText(batch, start));
       token.kind = TokenKind::String;
-      token.value = std::move(value);
     } else if (c == '[' || c == '"') {
       char close = c == '[' ? ']' : '"';
       ++i;
-      std::string value;
+      std::string& value = token.value;
       bool closed = false;
       while (i < n) {
         if (batch[i] == close) {
@@ -120,7 +143,6 @@ std::vector<Token> Tokenize(std::string_view batch) {
       }
       if (!closed) throw SyntaxError(NearText(batch, start));
       token.kind = TokenKind::QuotedIdentifier;
-      token.value = std::move(value);
     } else if (c == '0' && i + 1 < n && (batch[i + 1] == 'x' || batch[i + 1] == 'X')) {
       i += 2;
       while (i < n && IsHex(static_cast<unsigned char>(batch[i]))) ++i;
@@ -167,8 +189,7 @@ std::vector<Token> Tokenize(std::string_view batch) {
       }
       if (i - start == 1 && c == '!') throw SyntaxError(NearText(batch, start));
     }
-    token.text = batch.substr(start, i - start);
-    tokens.push_back(std::move(token));
+    token.text = std::string_view(batch.data() + start, i - start);
   }
 }
 
