@@ -1,4 +1,5 @@
 // Exact decimals for the SQL functions: numbers read from their text as value * 10^scale.
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
@@ -15,6 +16,14 @@ void RaiseFromFunction(sqlite3_context* context, int native, std::string_view me
 }
 
 Int128 Pow10(int n) {
+  // 10^0 to 10^38, the powers a decimal(38, s) needs, made once.
+  static const std::array<Int128, 39> kPowers = [] {
+    std::array<Int128, 39> powers{};
+    powers[0] = 1;
+    for (size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+    return powers;
+  }();
+  if (n >= 0 && static_cast<size_t>(n) < kPowers.size()) return kPowers[static_cast<size_t>(n)];
   Int128 value = 1;
   for (int i = 0; i < n; ++i) value *= 10;
   return value;
@@ -60,6 +69,15 @@ std::string ScaledToText(Int128 value, int scale) {
 }
 
 double ScaledToDouble(Int128 value, int scale) {
+  // When the value and 10^scale are both exact doubles, one division, rounded correctly, gives
+  // the double nearest to value / 10^scale, as reading its text does.
+  static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr Int128 kExactLimit = Int128{1} << 53;
+  if (scale >= 0 && scale <= 22 && value <= kExactLimit && value >= -kExactLimit) {
+    return static_cast<double>(static_cast<int64_t>(value)) / kExactPowers[scale];
+  }
   return std::strtod(ScaledToText(value, scale).c_str(), nullptr);
 }
 
