@@ -29,11 +29,12 @@ void Close(PooledConnection& connection) {
   connection.db = nullptr;
 }
 
-// Lets go of a connection inherited through fork without touching it: it is the parent's.
+// Lets go of a connection inherited through fork without touching it: it is the parent's. It
+// is kept where nothing ever finalizes or closes it.
 void Abandon(PooledConnection& connection) {
-  (void)connection.plans.release();
-  (void)connection.catalog.release();
-  connection.db = nullptr;
+  static auto* inherited = new std::vector<PooledConnection>();
+  inherited->push_back(std::move(connection));
+  connection = PooledConnection{};
 }
 
 bool FileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
