@@ -282,7 +282,7 @@ TEST_F(GlimportImportTest, AFailedImportSaysWhereAfterTheErrorItself) {
       "glimport: error 0x80040E14 (-2147217900)\n"
       "  source: Microsoft OLE DB Provider for SQL Server\n"
       "  description: Cannot insert the value NULL into column 'FParentID', table 't_Item'; "
-      "column does not allow nulls. INSERT fails.\n"
+      "column does not allow nulls. UPDATE fails.\n"
       "  data type: 51 suppliers\n"
       "  failed in: the item parent fix-up, after the last of 1 source rows\n"
       "  column: t_Item.FParentID\n"

@@ -134,7 +134,7 @@ const std::vector<FailureCase>& Cases() {
        },
        static_cast<int32_t>(0x80040E14), "Microsoft OLE DB Provider for SQL Server",
        "Cannot insert the value NULL into column 'FParentID', table 't_Item'; column does not "
-       "allow nulls. INSERT fails.",
+       "allow nulls. UPDATE fails.",
        {"data type: 51 suppliers", "failed in: the item parent fix-up", "column: t_Item.FParentID",
         "rows at fault: suppliers FItemID = 8 (FFullNumber '21.001'): no item '21' one level up",
         "hint: an item's parent is missing"}},
@@ -160,7 +160,7 @@ const std::vector<FailureCase>& Cases() {
        },
        static_cast<int32_t>(0x80040E14), "Microsoft OLE DB Provider for SQL Server",
        "Cannot insert the value NULL into column 'FTopID', table 't_RP_ICItem'; column does not "
-       "allow nulls. INSERT fails.",
+       "allow nulls. UPDATE fails.",
        {"data type: 53 materials", "failed in: the RP item top fix-up",
         "column: t_RP_ICItem.FTopID",
         "rows at fault: materials FItemID = 9 (FFullNumber '21.001'): no level-1 material '21'",
@@ -178,7 +178,7 @@ const std::vector<FailureCase>& Cases() {
        },
        static_cast<int32_t>(0x80040E14), "Microsoft OLE DB Provider for SQL Server",
        "Cannot insert the value NULL into column 'FParentID', table 't_RP_ICItem'; column does "
-       "not allow nulls. INSERT fails.",
+       "not allow nulls. UPDATE fails.",
        {"data type: 53 materials", "failed in: the RP item parent fix-up",
         "column: t_RP_ICItem.FParentID",
         "rows at fault: materials FItemID = 11 (FFullNumber '31.001.01'): no material '31.001' "
@@ -236,7 +236,7 @@ const std::vector<FailureCase>& Cases() {
        },
        static_cast<int32_t>(0x80040E14), "Microsoft OLE DB Provider for SQL Server",
        "Cannot insert the value NULL into column 'FParentID', table 't_Item'; column does not "
-       "allow nulls. INSERT fails.",
+       "allow nulls. UPDATE fails.",
        {"data type: 51 suppliers", "failed in: the item parent fix-up",
         "rows at fault: suppliers FItemID = 99 (FFullNumber '29.001'): no item '29' one level up",
         "during: the on-demand import for 111 purchase invoices, source row 1 of 1 (FInterID = 41, "

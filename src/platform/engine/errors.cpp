@@ -254,7 +254,7 @@ Error NestedTooDeeply() {
                         "into smaller queries.");
 }
 
-Error TranslateSqliteError(int sqliteCode, std::string_view message) {
+Error TranslateSqliteError(int sqliteCode, std::string_view message, std::string_view statement) {
   if (StartsWith(message, "#")) {
     size_t second = message.find('#', 1);
     if (second != std::string_view::npos) {
@@ -276,7 +276,8 @@ Error TranslateSqliteError(int sqliteCode, std::string_view message) {
   if (StartsWith(message, "NOT NULL constraint failed: ")) {
     SplitTableColumn(message.substr(28), table, column);
     return MakeError(515, "Cannot insert the value NULL into column '" + column + "', table '" +
-                              UserTableName(table) + "'; column does not allow nulls. INSERT fails.")
+                              UserTableName(table) + "'; column does not allow nulls. " + std::string(statement) +
+                              " fails.")
         .SetColumn(UserTableName(table), column);
   }
   if (StartsWith(message, "UNIQUE constraint failed: ")) {

@@ -22,8 +22,9 @@ Error MakeError(int nativeError, const std::string& message);
 // Turns a message raised inside the SQLite layer into an engine error. Messages raised by the
 // engine's own SQL functions carry their native number as "#<number>#<message>"; SQLite's own
 // constraint and lookup messages are mapped to SQL Server's numbers and texts, with the names
-// of # tables as the user wrote them.
-Error TranslateSqliteError(int sqliteCode, std::string_view message);
+// of # tables as the user wrote them. `statement` is the kind of statement that failed
+// ("INSERT", "UPDATE"), which the message of a Null in a NOT NULL column (515) names.
+Error TranslateSqliteError(int sqliteCode, std::string_view message, std::string_view statement = "INSERT");
 
 // The line (from 1) of the batch text on which the byte at offset stands.
 int LineAt(std::string_view text, size_t offset);

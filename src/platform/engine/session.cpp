@@ -251,7 +251,7 @@ void SessionImpl::DescribeColumns(Prepared& p) {
 }
 
 // Runs a prepared statement to its end; rows go to a new result set when it returns any.
-void SessionImpl::RunPrepared(Prepared& p, State& state, bool countRows) {
+void SessionImpl::RunPrepared(Prepared& p, State& state, bool countRows, std::string_view statement) {
   Bind(p, state);
   int count = sqlite3_column_count(p.stmt);
   ResultSet* rows = nullptr;
@@ -274,7 +274,7 @@ void SessionImpl::RunPrepared(Prepared& p, State& state, bool countRows) {
     if (rc == SQLITE_DONE) break;
     std::string message = sqlite3_errmsg(db_);
     sqlite3_reset(p.stmt);
-    throw SqliteError(rc, message);
+    throw SqliteError(rc, message, statement);
   }
   sqlite3_reset(p.stmt);
   if (rows) FillUnknownColumnTypes(*rows);
@@ -411,7 +411,7 @@ void SessionImpl::RunStatement(Program& program, const Stmt& stmt, State& state)
     case StmtKind::Update: {
       const auto& update = static_cast<const UpdateStmt&>(stmt);
       Prepared& p = Compiled(program, stmt, [&](Prepared&) { return generator_.Update(update); });
-      RunPrepared(p, state, true);
+      RunPrepared(p, state, true, "UPDATE");
       return;
     }
     case StmtKind::Delete: {

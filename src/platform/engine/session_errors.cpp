@@ -12,9 +12,9 @@ namespace engine {
 
 // As TranslateSqliteError; a duplicate in a unique index made by CREATE INDEX is 2601, a
 // duplicate primary key or UNIQUE constraint 2627.
-Error SessionImpl::SqliteError(int rc, const std::string& message) {
+Error SessionImpl::SqliteError(int rc, const std::string& message, std::string_view statement) {
   static const std::string kUnique = "UNIQUE constraint failed: ";
-  if (message.compare(0, kUnique.size(), kUnique) != 0) return TranslateSqliteError(rc, message);
+  if (message.compare(0, kUnique.size(), kUnique) != 0) return TranslateSqliteError(rc, message, statement);
   std::string list = message.substr(kUnique.size());
   std::vector<std::string> columns;
   std::string table;

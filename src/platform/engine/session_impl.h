@@ -94,7 +94,7 @@ class SessionImpl final : public Session {
 
   // As TranslateSqliteError; a duplicate in a unique index made by CREATE INDEX is 2601, a
   // duplicate primary key or UNIQUE constraint 2627.
-  Error SqliteError(int rc, const std::string& message);
+  Error SqliteError(int rc, const std::string& message, std::string_view statement = "INSERT");
 
   void PrepareSql(Prepared& p);
 
@@ -128,7 +128,8 @@ class SessionImpl final : public Session {
   void DescribeColumns(Prepared& p);
 
   // Runs a prepared statement to its end; rows go to a new result set when it returns any.
-  void RunPrepared(Prepared& p, State& state, bool countRows);
+  // `statement` names the kind of statement for its errors (TranslateSqliteError).
+  void RunPrepared(Prepared& p, State& state, bool countRows, std::string_view statement = "INSERT");
 
   static void FillUnknownColumnTypes(ResultSet& rows);
 
