@@ -5,7 +5,10 @@
 //   functions_aggregate.cpp   __single and the exact SUM
 //   functions_convert.cpp     CAST to decimal, int and binary; row versions; new GUIDs
 //   functions_date.cpp        CAST to datetime and GETDATE
-//   functions_text.cpp        the default collation and LIKE
+//   functions_date_parts.cpp  DATEADD, DATEDIFF, DATEPART, DATENAME, ISDATE
+//   functions_math.cpp        SQRT, SQUARE, EXP, LOG, LOG10, POWER
+//   functions_text.cpp        the default collation, LIKE, PATINDEX and character functions
+//   functions_system.cpp      DB_NAME, SUSER_SNAME, HOST_NAME
 // functions.cpp registers them from one table. Every callback runs on the connection's
 // thread and keeps no state outside SQLite's aggregate memory.
 #pragma once
@@ -24,6 +27,8 @@ __extension__ typedef __int128 Int128;
 void RaiseFromFunction(sqlite3_context* context, int native, std::string_view message);
 // The value as text ("" for Null).
 std::string ValueText(sqlite3_value* value);
+// Ends the call with a text result.
+void TextResult(sqlite3_context* context, const std::string& text);
 
 Int128 Pow10(int n);
 std::string ScaledToText(Int128 value, int scale);
@@ -53,6 +58,29 @@ void NewId(sqlite3_context* context, int argc, sqlite3_value** argv);
 void DateTime(sqlite3_context* context, int argc, sqlite3_value** argv);
 void GetDate(sqlite3_context* context, int argc, sqlite3_value** argv);
 void Like(sqlite3_context* context, int argc, sqlite3_value** argv);
+void DateAdd(sqlite3_context* context, int argc, sqlite3_value** argv);
+void DateDiff(sqlite3_context* context, int argc, sqlite3_value** argv);
+void DatePart(sqlite3_context* context, int argc, sqlite3_value** argv);
+void DateName(sqlite3_context* context, int argc, sqlite3_value** argv);
+void IsDate(sqlite3_context* context, int argc, sqlite3_value** argv);
+void IsNumeric(sqlite3_context* context, int argc, sqlite3_value** argv);
+void Str(sqlite3_context* context, int argc, sqlite3_value** argv);
+void SquareRoot(sqlite3_context* context, int argc, sqlite3_value** argv);
+void Square(sqlite3_context* context, int argc, sqlite3_value** argv);
+void Exponential(sqlite3_context* context, int argc, sqlite3_value** argv);
+void Logarithm(sqlite3_context* context, int argc, sqlite3_value** argv);
+void Logarithm10(sqlite3_context* context, int argc, sqlite3_value** argv);
+void Power(sqlite3_context* context, int argc, sqlite3_value** argv);
+void Char(sqlite3_context* context, int argc, sqlite3_value** argv);
+void NChar(sqlite3_context* context, int argc, sqlite3_value** argv);
+void Ascii(sqlite3_context* context, int argc, sqlite3_value** argv);
+void Unicode(sqlite3_context* context, int argc, sqlite3_value** argv);
+void Reverse(sqlite3_context* context, int argc, sqlite3_value** argv);
+void Stuff(sqlite3_context* context, int argc, sqlite3_value** argv);
+void PatIndex(sqlite3_context* context, int argc, sqlite3_value** argv);
+void DatabaseName(sqlite3_context* context, int argc, sqlite3_value** argv);
+void LoginName(sqlite3_context* context, int argc, sqlite3_value** argv);
+void HostName(sqlite3_context* context, int argc, sqlite3_value** argv);
 
 // Aggregates: a step per row, a final call per group.
 void SingleStep(sqlite3_context* context, int argc, sqlite3_value** argv);

@@ -1,6 +1,7 @@
 #include "platform/engine/function_table.h"
 
 #include "platform/engine/errors.h"
+#include "platform/engine/functions.h"
 #include "platform/engine/generator.h"
 #include "platform/engine/server.h"
 #include "platform/engine/tokenizer.h"
@@ -102,10 +103,34 @@ void EmitObjectProperty(FunctionCall& call) {
   out += " AS i))";
 }
 
+// POWER passes the result type of its first argument to __power.
+void EmitPower(FunctionCall& call) {
+  SqlType result = PowerResultType(call.ArgType(0));
+  int kind = result.base == BaseType::Int      ? kPowerInt
+             : result.base == BaseType::BigInt ? kPowerBigInt
+             : result.base == BaseType::Float  ? kPowerFloat
+                                               : result.scale;
+  call.out += "__power(";
+  call.Args();
+  call.out += ", " + std::to_string(kind) + ")";
+}
+
+// DB_NAME() is the catalog of the connection; DB_NAME(id) looks the id up as DB_ID does.
+void EmitDbName(FunctionCall& call) {
+  if (call.expr.args.empty()) {
+    call.out += "__db_name()";
+    return;
+  }
+  call.out += "(SELECT name FROM " + DatabasesRowSource(false) + " WHERE database_id = ";
+  call.Arg(0);
+  call.out += ')';
+}
+
 using K = ValueKind;
 using T = FunctionType;
 constexpr bool kNoCase = true;
 constexpr bool kAggregate = true;
+constexpr bool kDatepart = true;
 
 // name, arguments min..max, kind, type, noCase, aggregate, star, SQLite function or form, emitter
 constexpr BuiltinFunction kFunctions[] = {
@@ -137,12 +162,28 @@ constexpr BuiltinFunction kFunctions[] = {
     {"DATALENGTH", 1, 1, K::Number, T::Int, false, false, false,
       "length(CAST({0} AS BLOB))", nullptr},
     {"CHARINDEX", 2, 3, K::Number, T::Int, false, false, false, nullptr, EmitCharIndex},
+    {"PATINDEX", 2, 2, K::Number, T::Int, false, false, false, "__patindex", nullptr},
+    {"CHAR", 1, 1, K::Text, T::Text, kNoCase, false, false, "__char", nullptr},
+    {"NCHAR", 1, 1, K::Text, T::Text, kNoCase, false, false, "__nchar", nullptr},
+    {"ASCII", 1, 1, K::Number, T::Int, false, false, false, "__ascii", nullptr},
+    {"UNICODE", 1, 1, K::Number, T::Int, false, false, false, "__unicode", nullptr},
+    {"REVERSE", 1, 1, K::Text, T::Text, kNoCase, false, false, "__reverse", nullptr},
+    {"STUFF", 4, 4, K::Text, T::Text, kNoCase, false, false, "__stuff", nullptr},
+    {"STR", 1, 3, K::Text, T::Text, kNoCase, false, false, "__str", nullptr},
     // Numbers.
     {"ABS", 1, 1, K::Number, T::Argument, false, false, false, "abs", nullptr},
     {"SIGN", 1, 1, K::Unknown, T::Unknown, false, false, false, "sign", nullptr},
     {"FLOOR", 1, 1, K::Unknown, T::Argument, false, false, false, "floor", nullptr},
     {"CEILING", 1, 1, K::Unknown, T::Argument, false, false, false, "ceil", nullptr},
     {"ROUND", 2, 3, K::Number, T::Argument, false, false, false, "__dec({0}, {1})", nullptr},
+    {"POWER", 2, 2, K::Number, T::Power, false, false, false, nullptr, EmitPower},
+    {"SQRT", 1, 1, K::Number, T::Float, false, false, false, "__sqrt", nullptr},
+    {"SQUARE", 1, 1, K::Number, T::Float, false, false, false, "__square", nullptr},
+    {"EXP", 1, 1, K::Number, T::Float, false, false, false, "__exp", nullptr},
+    {"LOG", 1, 2, K::Number, T::Float, false, false, false, "__log", nullptr},
+    {"LOG10", 1, 1, K::Number, T::Float, false, false, false, "__log10", nullptr},
+    {"PI", 0, 0, K::Number, T::Float, false, false, false, "(3.141592653589793)", nullptr},
+    {"ISNUMERIC", 1, 1, K::Number, T::Int, false, false, false, "__isnumeric", nullptr},
     // Dates.
     {"GETDATE", 0, 0, K::Unknown, T::DateTime, false, false, false, "__getdate()", nullptr},
     {"CURRENT_TIMESTAMP", 0, 0, K::Unknown, T::Unknown, false, false, false, "__getdate()", nullptr},
@@ -152,16 +193,30 @@ constexpr BuiltinFunction kFunctions[] = {
       "CAST(substr(__dt({0}), 6, 2) AS INTEGER)", nullptr},
     {"DAY", 1, 1, K::Number, T::Int, false, false, false,
       "CAST(substr(__dt({0}), 9, 2) AS INTEGER)", nullptr},
+    {"DATEADD", 3, 3, K::Unknown, T::DateOf, false, false, false, "__dateadd", nullptr, kDatepart},
+    {"DATEDIFF", 3, 3, K::Number, T::Int, false, false, false, "__datediff", nullptr, kDatepart},
+    {"DATEPART", 2, 2, K::Number, T::Int, false, false, false, "__datepart", nullptr, kDatepart},
+    {"DATENAME", 2, 2, K::Text, T::Text, kNoCase, false, false, "__datename", nullptr, kDatepart},
+    {"ISDATE", 1, 1, K::Number, T::Int, false, false, false, "__isdate", nullptr},
     // Other.
     {"NEWID", 0, 0, K::Unknown, T::Unknown, false, false, false, "__newid()", nullptr},
     {"OBJECT_ID", 1, 2, K::Unknown, T::Unknown, false, false, false, nullptr, EmitObjectId},
     {"DB_ID", 1, 1, K::Unknown, T::Unknown, false, false, false, nullptr, EmitDbId},
     {"OBJECTPROPERTY", 2, 2, K::Unknown, T::Unknown, false, false, false, nullptr, EmitObjectProperty},
+    {"DB_NAME", 0, 1, K::Text, T::Text, kNoCase, false, false, nullptr, EmitDbName},
+    {"SUSER_SNAME", 0, 0, K::Text, T::Text, kNoCase, false, false, "__suser_sname()", nullptr},
+    {"HOST_NAME", 0, 0, K::Text, T::Text, kNoCase, false, false, "__host_name()", nullptr},
 };
 
 }  // namespace
 
-void FunctionCall::Arg(size_t i) { generator.GenExpr(*expr.args[i], out); }
+void FunctionCall::Arg(size_t i) {
+  if (i == 0 && function.datepart) {
+    AppendStringLiteral(out, std::string(DatepartName(expr.args[0]->text)));
+    return;
+  }
+  generator.GenExpr(*expr.args[i], out);
+}
 
 void FunctionCall::Args(size_t from) {
   for (size_t i = from; i < expr.args.size(); ++i) {
@@ -187,11 +242,39 @@ std::string FunctionCall::ArgText(size_t i) {
   return text;
 }
 
+SqlType FunctionCall::ArgType(size_t i) { return generator.TypeIn(*expr.args[i], generator.scope_); }
+
 const BuiltinFunction* FindBuiltinFunction(std::string_view name) {
   for (const BuiltinFunction& f : kFunctions) {
     if (f.name == name) return &f;
   }
   return nullptr;
+}
+
+SqlType PowerResultType(const SqlType& first) {
+  SqlType result;
+  switch (first.base) {
+    case BaseType::TinyInt:
+    case BaseType::SmallInt:
+    case BaseType::Int:
+      result.base = BaseType::Int;
+      return result;
+    case BaseType::BigInt:
+      result.base = BaseType::BigInt;
+      return result;
+    case BaseType::Money:
+    case BaseType::SmallMoney:
+      result.base = BaseType::Money;
+      result.scale = 4;
+      return result;
+    case BaseType::Decimal:
+      result = first;
+      result.precision = 38;
+      return result;
+    default:
+      result.base = BaseType::Float;
+      return result;
+  }
 }
 
 }  // namespace engine

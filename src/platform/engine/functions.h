@@ -27,9 +27,24 @@
 //   __like(x, p[,e]) SQL Server's LIKE with [abc], [a-z] and [^a] sets (used for patterns
 //                    written with "["; others use SQLite's LIKE, which agrees on % and _).
 //   __rv(n)          the 8-byte big-endian row version of counter value n.
+//   __dateadd(p, n, d), __datediff(p, a, b), __datepart(p, d), __datename(p, d)
+//                    DATEADD, DATEDIFF, DATEPART, DATENAME with the datepart p by its full
+//                    name (DatepartName); 517 for a result beyond datetime, 535 for a
+//                    difference beyond int, 241 for a text that is no date.
+//   __isdate(x), __isnumeric(x)  1 when x converts to datetime / to some number type, else 0.
+//   __str(x[, length[, decimals]])  STR: x rounded and right-justified, '*'s when it does not fit.
+//   __sqrt, __square, __exp, __log(x[, base]), __log10  float results; 3623 when there is
+//                    no finite result.
+//   __power(x, y, k) POWER with the result type k: kPowerFloat, kPowerInt, kPowerBigInt, or
+//                    the scale of a decimal (0 and up); 232 when an integer result overflows.
+//   __char(n), __nchar(n), __ascii(x), __unicode(x), __reverse(x), __stuff(x, s, n, r),
+//   __patindex(p, x)  CHAR, NCHAR, ASCII, UNICODE, REVERSE, STUFF, PATINDEX.
+//   __db_name(), __suser_sname(), __host_name()  the catalog, the login (the process's
+//                    account) and the machine's name.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct sqlite3;
 
@@ -40,5 +55,14 @@ void RegisterSqlFunctions(sqlite3* db);
 
 // The stored form of a date given as text; false when the text is no date.
 bool CanonicalDateText(const std::string& text, std::string& out);
+
+// The full name of a datepart written as a name or an abbreviation ("yy", "Year": "year");
+// empty when it names none.
+std::string_view DatepartName(std::string_view written);
+
+// The result types of __power other than a decimal's scale.
+inline constexpr int kPowerFloat = -1;
+inline constexpr int kPowerInt = -2;
+inline constexpr int kPowerBigInt = -3;
 
 }  // namespace engine

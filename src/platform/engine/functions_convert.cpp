@@ -1,6 +1,9 @@
-// Conversions (CAST to decimal, int and binary), row versions and new GUIDs.
+// Conversions (CAST to decimal, int and binary; ISNUMERIC, STR), row versions and new GUIDs.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "platform/engine/function_support.h"
@@ -174,6 +177,98 @@ void RowVersion(sqlite3_context* context, int, sqlite3_value** argv) {
     value >>= 8;
   }
   sqlite3_result_blob(context, bytes, 8, SQLITE_TRANSIENT);
+}
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The currency symbols that money takes before its digits ($, pound, euro, yen), or 0 bytes.
+size_t CurrencyLength(std::string_view text) {
+  static constexpr std::string_view kSymbols[] = {"$", "\xC2\xA3", "\xE2\x82\xAC", "\xC2\xA5"};
+  for (std::string_view symbol : kSymbols) {
+    if (text.starts_with(symbol)) return symbol.size();
+  }
+  return 0;
+}
+
+// Whether a text converts to at least one number type: int and decimal digits with one point,
+// money with a currency symbol and thousands commas, float with an exponent (e or d). Signs,
+// symbols, points and commas alone are taken, as money takes them.
+bool IsNumericText(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return false;
+  text = text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+  size_t pos = 0;
+  bool sign = false, currency = false;
+  for (int i = 0; i < 2 && pos < text.size(); ++i) {
+    if (!sign && (text[pos] == '+' || text[pos] == '-')) {
+      sign = true;
+      ++pos;
+    } else if (size_t n = currency ? 0 : CurrencyLength(text.substr(pos)); n > 0) {
+      currency = true;
+      pos += n;
+    }
+  }
+  size_t digits = 0;
+  bool point = false, comma = false;
+  for (; pos < text.size(); ++pos) {
+    char c = text[pos];
+    if (IsDigit(c)) {
+      ++digits;
+    } else if (c == ',' && !point) {
+      comma = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E' || text[pos] == 'd' || text[pos] == 'D')) {
+    if (digits == 0 || currency || comma) return false;
+    ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    size_t start = pos;
+    while (pos < text.size() && IsDigit(text[pos])) ++pos;
+    if (pos == start) return false;
+  }
+  return pos == text.size();
+}
+
+}  // namespace
+
+void IsNumeric(sqlite3_context* context, int, sqlite3_value** argv) {
+  int type = sqlite3_value_type(argv[0]);
+  bool numeric = type == SQLITE_INTEGER || type == SQLITE_FLOAT ||
+                 (type != SQLITE_NULL && IsNumericText(ValueText(argv[0])));
+  sqlite3_result_int(context, numeric ? 1 : 0);
+}
+
+void Str(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  for (int i = 0; i < argc; ++i) {
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return;
+  }
+  double value = sqlite3_value_double(argv[0]);
+  int64_t length = argc > 1 ? sqlite3_value_int64(argv[1]) : 10;
+  int64_t decimals = argc > 2 ? std::min<int64_t>(sqlite3_value_int64(argv[2]), 16) : 0;
+  if (length < 1 || length > 8000 || decimals < 0) return;
+  auto format = [value](int64_t places) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.*f", static_cast<int>(places), value);
+    return std::string(buffer);
+  };
+  std::string text = format(decimals);
+  auto size = static_cast<int64_t>(text.size());
+  if (size > length && decimals > 0) {
+    // Decimals give way first: as many as fit after the whole part and the point.
+    int64_t whole = static_cast<int64_t>(format(0).size());
+    text = format(std::max<int64_t>(0, std::min(decimals, length - whole - 1)));
+    size = static_cast<int64_t>(text.size());
+  }
+  if (size > length) text.assign(static_cast<size_t>(length), '*');
+  else text.insert(0, static_cast<size_t>(length - size), ' ');
+  TextResult(context, text);
 }
 
 }  // namespace engine::sqlfn

@@ -100,6 +100,11 @@ void Generator::GenExpr(const Expr& e, std::string& out) {
         out += '0';
         return;
       }
+      if (e.text == "@@DATEFIRST") {
+        // SET DATEFIRST is accepted without effect: weeks begin on Sunday (us_english).
+        out += '7';
+        return;
+      }
       int k = SessionValueIndex(e.text);
       if (k < 0) throw MakeError(137, "Must declare the scalar variable \"" + e.text + "\".");
       int index = parameterCount_ + variableCount_ + k;

@@ -3,6 +3,7 @@
 
 #include "platform/engine/errors.h"
 #include "platform/engine/function_table.h"
+#include "platform/engine/functions.h"
 #include "platform/engine/generator.h"
 #include "platform/engine/tokenizer.h"
 
@@ -86,10 +87,20 @@ void Generator::GenFunction(const Expr& e, std::string& out) {
     throw MakeError(174, "The " + ToLowerAscii(e.text) + " function requires " + std::to_string(f->minArgs) +
                              " argument(s).");
   }
+  if (f->datepart) {
+    const Expr& part = *e.args[0];
+    const std::string function = ToLowerAscii(e.text);
+    if (part.kind != ExprKind::Column || !part.qualifier.empty()) {
+      throw MakeError(1023, "Invalid parameter 1 specified for " + function + ".");
+    }
+    if (DatepartName(part.text).empty()) {
+      throw MakeError(155, "'" + part.text + "' is not a recognized " + function + " option.");
+    }
+  }
   // Texts made by functions compare, group and sort without regard to case, as literals and
   // text columns do.
   if (f->noCase) out += '(';
-  FunctionCall call{e, out, *this};
+  FunctionCall call{e, out, *this, *f};
   if (!f->sqlite) {
     f->emit(call);
   } else if (std::strchr(f->sqlite, '(')) {

@@ -93,7 +93,11 @@ SqlType Generator::InferType(const Expr& e) {
         case FunctionType::Int:
           t.base = BaseType::Int;
           break;
+        case FunctionType::Float:
+          t.base = BaseType::Float;
+          break;
         case FunctionType::DateTime:
+        case FunctionType::DateOf:
           t.base = BaseType::DateTime;
           break;
         case FunctionType::Text:
@@ -168,6 +172,12 @@ SqlType Generator::TypeIn(const Expr& e, const std::vector<Source>& sources) {
           return first;
         case FunctionType::Argument:
           return first;
+        case FunctionType::Power:
+          return PowerResultType(first);
+        case FunctionType::DateOf: {
+          SqlType date = TypeIn(*e.args.back(), sources);
+          return date.IsDateTime() ? date : InferType(e);
+        }
         case FunctionType::IsNull:
           return first.base != BaseType::Unknown ? first : TypeIn(*e.args.back(), sources);
         case FunctionType::Coalesce: {
