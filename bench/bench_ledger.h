@@ -1,5 +1,6 @@
-// A new GL database for the ledger library's benchmarks: schema/gl.sql on a fresh catalog in a
-// folder of its own under the temporary directory, removed again when the object goes.
+// A new GL database for the ledger library's benchmarks: schema/gl.sql and
+// schema/gl-procedures.sql on a fresh catalog in a folder of its own under the temporary
+// directory, removed again when the object goes.
 #pragma once
 
 #include <sqlite3.h>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "family/ledger_schema/ledger_schema.h"
 #include "interfaces/ado.h"
 #include "platform/engine/engine.h"
 
@@ -38,7 +40,7 @@ class Ledger {
     std::ifstream in(std::string(GLIMPORT_SOURCE_DIR) + "/schema/gl.sql", std::ios::binary);
     std::ostringstream schema;
     schema << in.rdbuf();
-    cn_->Execute(schema.str());
+    family::RunLedgerSchema(cn_, schema.str(), std::string(GLIMPORT_SOURCE_DIR) + "/schema");
   }
   ~Ledger() {
     if (cn_) cn_->Close();

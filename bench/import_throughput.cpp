@@ -35,6 +35,7 @@
 
 #include "family/exporter/paged_recordset.h"
 #include "family/resloader/resource_loader.h"
+#include "family/ledger_schema/ledger_schema.h"
 #include "family/security/security_info.h"
 #include "family/voucher/voucher_service.h"
 #include "import/import_data.h"
@@ -177,7 +178,8 @@ Ledger MakeLedger(const std::string& sServer) {
   ledger.sDsn = "ConnectString={" + ledger.sConnect +
                 "};DBMS Name=Microsoft SQL Server;UserID=16;UserName=bench;LANGUAGE=CHS";
   ado::ConnectionPtr gl = Open(ledger.sConnect);
-  ado::ExecuteScript(gl, ReadFile(GLIMPORT_SOURCE_DIR "/schema/gl.sql"));
+  family::RunLedgerSchema(gl, ReadFile(GLIMPORT_SOURCE_DIR "/schema/gl.sql"),
+                          GLIMPORT_SOURCE_DIR "/schema");
   family::AddLedgerAdministrator(gl, family::CurrentAccountLogin());
   gl->Execute("Insert Into t_VoucherGroup (FGroupID, FName) Values (1, 'G') "
               "Insert Into t_Account (FAccountID, FNumber, FName, FDetail) Values (1001, '1001', "

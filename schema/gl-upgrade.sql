@@ -1,11 +1,11 @@
 -- Brings a GL database made by an earlier `glimport init` up to the tables of schema/gl.sql that
 -- it lacks: the fiscal calendar (t_PeriodDate), the DBMS catalog (t_SupportedProc,
 -- t_DataTypeInfo), the balance and adjusting-period tables of the posting library and the
--- reference catalogs of the object-in-use check, the tables, columns and procedures of the
--- shared ledger utilities and currency 0, each created and seeded only when missing (the view
--- and the procedures are made again), and the indexes that keep an import linear;
--- t_SupportedProc then lists the procedures the ledger has. Safe to run again:
---   glimport sql --server DIR --database NAME schema/gl-upgrade.sql
+-- reference catalogs of the object-in-use check, the tables and columns of the shared ledger
+-- utilities and currency 0, each created and seeded only when missing (the view is made
+-- again), and the indexes that keep an import linear. schema/gl-procedures.sql follows it with
+-- the procedures. Safe to run again:
+--   glimport init --upgrade --server DIR --database NAME
 -- The import itself does not read these tables, so an older ledger imports without them; the
 -- posting library and the data source's catalog need them.
 
@@ -240,8 +240,8 @@ IF NOT EXISTS (SELECT 1 FROM t_Currency WHERE FCurrencyID = 0)
 
 -- The shared ledger utilities: account groups, the object reference check's procedure name,
 -- inter id numbers, item and item class rights, the log service's table, the preset marks of
--- units and settlement methods and the item class names per language. Their procedures follow
--- at the end, in batches of their own.
+-- units and settlement methods and the item class names per language. Their procedures are
+-- in schema/gl-procedures.sql.
 
 IF OBJECT_ID('t_AcctGroup') IS NULL
   CREATE TABLE t_AcctGroup (
@@ -509,50 +509,3 @@ SELECT mt.FYear, mt.FPeriod, a.FAccountID, a.FNumber FAccountNumber, a.FName FAc
        t_Account a
  WHERE mt.FAccountNumber LIKE a.FNumber + '.%' OR mt.FAccountNumber = a.FNumber
 GO
-
--- The procedures of the shared ledger utilities, made again on every run as the view is.
-IF OBJECT_ID('sp_ObjectIsReferenced') IS NOT NULL
-  DROP PROCEDURE sp_ObjectIsReferenced
-IF OBJECT_ID('sp_PeriodFromDate') IS NOT NULL
-  DROP PROCEDURE sp_PeriodFromDate
-IF OBJECT_ID('GetICMaxNum') IS NOT NULL
-  DROP PROCEDURE GetICMaxNum
-GO
-
--- Returns 1 when an item (item class @FItemClassID, item @FItemID) is used by an item
--- combination of an account or a voucher entry (t_ItemDetailV), else 0.
-CREATE PROCEDURE sp_ObjectIsReferenced @FItemClassID int, @FItemID int AS
-BEGIN
-  IF EXISTS (SELECT 1 FROM t_ItemDetailV WHERE FItemClassID = @FItemClassID AND FItemID = @FItemID)
-    RETURN 1
-  RETURN 0
-END
-GO
-
--- The fiscal year (@FYear) and period (@FPeriod) of a date in t_PeriodDate, comparing whole
--- days; 0 and 0 for a date outside the calendar.
-CREATE PROCEDURE sp_PeriodFromDate @FDate datetime, @FYear int OUTPUT, @FPeriod int OUTPUT AS
-BEGIN
-  DECLARE @Day varchar(10)
-  SET @Day = CONVERT(varchar(10), @FDate, 120)
-  SET @FYear = 0
-  SET @FPeriod = 0
-  SELECT @FYear = FYear, @FPeriod = FPeriod FROM t_PeriodDate
-   WHERE CONVERT(varchar(10), FStartDate, 120) <= @Day AND CONVERT(varchar(10), FEndDate, 120) >= @Day
-END
-GO
-
--- Hands out the next inter id of a table in @FInterID: one more than the last one handed out
--- for it (the first is 1). The name is a key of t_ICMaxNum only; no table is read by it.
-CREATE PROCEDURE GetICMaxNum @TableName varchar(50), @FInterID int OUTPUT AS
-BEGIN
-  IF NOT EXISTS (SELECT 1 FROM t_ICMaxNum WHERE FTableName = @TableName)
-    INSERT INTO t_ICMaxNum (FTableName, FMaxNum) VALUES (@TableName, 0)
-  UPDATE t_ICMaxNum SET FMaxNum = FMaxNum + 1 WHERE FTableName = @TableName
-  SELECT @FInterID = FMaxNum FROM t_ICMaxNum WHERE FTableName = @TableName
-END
-GO
-
--- The procedures the ledger now has, for the data source's catalog.
-INSERT INTO t_SupportedProc (FProcName)
-  SELECT name FROM sysobjects WHERE xtype = 'P' AND name NOT IN (SELECT FProcName FROM t_SupportedProc)

@@ -1,6 +1,7 @@
 -- The general-ledger (GL) database: tables, keys and the seed rows of a new ledger.
 --
--- Run by `glimport init` on a new, empty database of the engine. One T-SQL batch; later parts
+-- Run by `glimport init` on a new, empty database of the engine, followed by
+-- schema/gl-procedures.sql (the stored procedures). One T-SQL batch; later parts
 -- of the system append their tables below. Conventions: ids are int, money values money or
 -- decimal(28,10) for rates, texts varchar(n) with the widths the import binds.
 
@@ -455,15 +456,11 @@ CREATE TABLE t_PeriodDate (
   PRIMARY KEY (FYear, FPeriod)
 );
 
--- Stored procedures of this database that the ledger's modules may call, by name; a procedure
--- added to this script adds its row here.
+-- Stored procedures of this database that the ledger's modules may call, by name;
+-- schema/gl-procedures.sql makes the procedures and lists them here.
 CREATE TABLE t_SupportedProc (
   FProcName varchar(128) NOT NULL PRIMARY KEY
 );
-
--- The procedures that this script creates at its end.
-INSERT INTO t_SupportedProc (FProcName) VALUES
-  ('GetICMaxNum'), ('sp_ObjectIsReferenced'), ('sp_PeriodFromDate');
 
 -- How a logical data type (FDataType, an ADO type code) maps onto the DBMS: FTypeName with
 -- "()" where the size goes, the largest precision (size) and scale and the smallest scale
@@ -715,8 +712,8 @@ INSERT INTO t_User (FUserID, FName, FSID, FType, FDescription) VALUES
 
 -- =============================================================================================
 -- Shared ledger utilities: account groups, the object reference check, the period of a date,
--- inter id numbers, item and item class rights and the log of the log service. Procedures need batches of their own, hence
--- the GO lines.
+-- inter id numbers, item and item class rights and the log of the log service (their procedures
+-- are in schema/gl-procedures.sql).
 -- =============================================================================================
 
 -- Account groups (assets, liabilities, ...); t_Account.FGroupID names one.
@@ -777,40 +774,6 @@ ALTER TABLE t_ItemClass ADD FName_ENG varchar(80) NULL, FName_CHT varchar(80) NU
 UPDATE t_ItemClass SET FName_ENG = FName, FName_CHT = FName;
 
 INSERT INTO t_ObjectRefs (FProcName) VALUES ('sp_ObjectIsReferenced');
-GO
-
--- Returns 1 when an item (item class @FItemClassID, item @FItemID) is used by an item
--- combination of an account or a voucher entry (t_ItemDetailV), else 0.
-CREATE PROCEDURE sp_ObjectIsReferenced @FItemClassID int, @FItemID int AS
-BEGIN
-  IF EXISTS (SELECT 1 FROM t_ItemDetailV WHERE FItemClassID = @FItemClassID AND FItemID = @FItemID)
-    RETURN 1
-  RETURN 0
-END
-GO
-
--- The fiscal year (@FYear) and period (@FPeriod) of a date in t_PeriodDate, comparing whole
--- days; 0 and 0 for a date outside the calendar.
-CREATE PROCEDURE sp_PeriodFromDate @FDate datetime, @FYear int OUTPUT, @FPeriod int OUTPUT AS
-BEGIN
-  DECLARE @Day varchar(10)
-  SET @Day = CONVERT(varchar(10), @FDate, 120)
-  SET @FYear = 0
-  SET @FPeriod = 0
-  SELECT @FYear = FYear, @FPeriod = FPeriod FROM t_PeriodDate
-   WHERE CONVERT(varchar(10), FStartDate, 120) <= @Day AND CONVERT(varchar(10), FEndDate, 120) >= @Day
-END
-GO
-
--- Hands out the next inter id of a table in @FInterID: one more than the last one handed out
--- for it (the first is 1). The name is a key of t_ICMaxNum only; no table is read by it.
-CREATE PROCEDURE GetICMaxNum @TableName varchar(50), @FInterID int OUTPUT AS
-BEGIN
-  IF NOT EXISTS (SELECT 1 FROM t_ICMaxNum WHERE FTableName = @TableName)
-    INSERT INTO t_ICMaxNum (FTableName, FMaxNum) VALUES (@TableName, 0)
-  UPDATE t_ICMaxNum SET FMaxNum = FMaxNum + 1 WHERE FTableName = @TableName
-  SELECT @FInterID = FMaxNum FROM t_ICMaxNum WHERE FTableName = @TableName
-END
 GO
 
 -- =============================================================================================

@@ -171,6 +171,32 @@ TEST_F(GlimportTest, FailedInitLeavesNothingBehind) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.Path()).parent_path() / "escape.sqlite"));
 }
 
+TEST_F(GlimportTest, InitUpgradeBringsAnOlderLedgerUpToDate) {
+  ASSERT_EQ(RunGlimport("init " + gl_).status, 0);
+  const std::string sState = Quote(
+      "Select (Select Count(*) From sysobjects Where xtype = 'P') As P, "
+      "(Select Count(*) From t_SupportedProc) As S, Case When Object_Id('t_ICMaxNum') Is Null "
+      "Then 0 Else 1 End As T, (Select Count(*) From t_User) As U");
+  const std::string sNew = RunGlimport("sql " + gl_ + " --format csv -e " + sState).out;
+  EXPECT_EQ(sNew, "P,S,T,U\n3,3,1,2\n");
+  ASSERT_EQ(RunGlimport("sql " + gl_ + " -e " +
+                        Quote("DROP PROCEDURE GetICMaxNum DROP TABLE t_ICMaxNum "
+                              "DELETE FROM t_SupportedProc"))
+                .status,
+            0);
+  for (int run = 0; run < 2; ++run) {
+    Result upgrade = RunGlimport("init --upgrade " + gl_);
+    EXPECT_EQ(upgrade.status, 0) << upgrade.out;
+    EXPECT_TRUE(Contains(upgrade.out, "upgraded GL database gl")) << upgrade.out;
+    EXPECT_EQ(RunGlimport("sql " + gl_ + " --format csv -e " + sState).out, sNew) << run;
+  }
+
+  Result missing = RunGlimport("init --upgrade --server " + server_ + " --database nosuchdb");
+  EXPECT_EQ(missing.status, 2) << missing.out;
+  EXPECT_TRUE(Contains(missing.out, "no database nosuchdb")) << missing.out;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.Path()) / "nosuchdb.sqlite"));
+}
+
 // Outside names never add or replace an entry of a property or connection string: the
 // command refuses them before anything is made or stored.
 TEST_F(GlimportTest, NamesThatWouldChangeAConnectionStringAreRefused) {

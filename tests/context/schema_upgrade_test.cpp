@@ -1,7 +1,9 @@
-// schema/gl-upgrade.sql brings a ledger made by an older schema up to date: it adds the tables,
-// columns, indexes, views, procedures and seed rows that a new ledger has, keeps the ledger's
-// own rows, and runs a second time harmlessly. Each case makes the older ledger by taking a
-// group of objects out of a new one; the oracle is a new ledger made from schema/gl.sql.
+// schema/gl-upgrade.sql, followed by schema/gl-procedures.sql as `glimport init --upgrade` runs
+// them, brings a ledger made by an older schema up to date: it adds the tables, columns,
+// indexes, views, procedures (with their texts) and seed rows that a new ledger has, keeps the
+// ledger's own rows, and runs a second time harmlessly. Each case makes the older ledger by
+// taking a group of objects out of a new one; the oracle is a new ledger made as
+// `glimport init` makes one.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -10,14 +12,17 @@
 #include <vector>
 
 #include "../support/gl_database.h"
+#include "family/ledger_schema/ledger_schema.h"
 #include "../support/test_helpers.h"
 
 namespace {
 
 using testsupport::GlDatabase;
 
-std::string UpgradeScript() {
-  return testsupport::ReadFile(testsupport::SourcePath("schema/gl-upgrade.sql"));
+void Upgrade(const GlDatabase& db) {
+  family::RunLedgerSchema(db.Open(),
+                          testsupport::ReadFile(testsupport::SourcePath("schema/gl-upgrade.sql")),
+                          testsupport::SourcePath("schema"));
 }
 
 // The rows of a query, one per line (values joined by "|", Null as NULL).
@@ -34,12 +39,15 @@ std::string Lines(const GlDatabase& db, const std::string& sql) {
   return text;
 }
 
-// Every column of every table in order, and the row counts of the seeded tables and views
-// ("missing" for those the ledger lacks).
+// Every column of every table in order, every procedure with its text, and the row counts of the
+// seeded tables and views ("missing" for those the ledger lacks).
 std::string Shape(const GlDatabase& db) {
   std::string text = Lines(db,
                            "SELECT o.name, c.name FROM sysobjects o INNER JOIN syscolumns c "
                            "ON c.id = o.id WHERE o.xtype = 'U' ORDER BY o.name, c.colid");
+  text += Lines(db,
+                "SELECT ROUTINE_NAME, ROUTINE_DEFINITION FROM INFORMATION_SCHEMA.ROUTINES "
+                "ORDER BY ROUTINE_NAME");
   for (const char* table : {"t_PeriodDate", "t_SupportedProc", "t_DataTypeInfo", "t_ItemPropDesc",
                             "t_BASE_ObjectInUsed", "icClassTableInfo", "icClassType",
                             "t_SubMessage", "t_StockPlace", "t_VoucherTplType",
@@ -72,9 +80,8 @@ TEST_P(SchemaUpgradeTest, BringsAnOlderLedgerUpToDateAndKeepsItsRows) {
   if (*c.sOwnRow != '\0') older.Exec(c.sOwnRow);
   ASSERT_NE(Shape(older), Shape(fresh));
 
-  const std::string sUpgrade = UpgradeScript();
   for (int run = 0; run < 2; ++run) {
-    ado::ExecuteScript(older.Open(), sUpgrade);
+    Upgrade(older);
     EXPECT_EQ(Shape(older), Shape(fresh)) << "run " << run;
     for (const auto& [sQuery, sExpected] : c.checks) {
       EXPECT_EQ(Lines(older, sQuery), sExpected) << "run " << run << ": " << sQuery;
@@ -138,8 +145,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SchemaUpgradeTest, TheProceduresItAddsRun) {
   GlDatabase older;
   older.Exec("DROP PROCEDURE GetICMaxNum DROP TABLE t_ICMaxNum");
-  ado::ExecuteScript(older.Open(), UpgradeScript());
+  Upgrade(older);
   // The first inter id handed out for a table is 1.
+  older.Exec("DECLARE @id int EXEC GetICMaxNum 't_Test', @id OUTPUT");
+  EXPECT_EQ(Lines(older, "SELECT FMaxNum FROM t_ICMaxNum WHERE FTableName = 't_Test'"), "1\n");
+}
+
+TEST(SchemaUpgradeTest, MakesAProcedureOfAnOlderTextAgain) {
+  GlDatabase fresh;
+  GlDatabase older;
+  older.Exec("DROP PROCEDURE GetICMaxNum");
+  older.Exec("CREATE PROCEDURE GetICMaxNum @TableName varchar(50), @FInterID int OUTPUT AS "
+             "SET @FInterID = 0");
+  const std::string sTexts = "SELECT ROUTINE_DEFINITION FROM INFORMATION_SCHEMA.ROUTINES "
+                             "WHERE ROUTINE_NAME = 'GetICMaxNum'";
+  ASSERT_NE(Lines(older, sTexts), Lines(fresh, sTexts));
+  Upgrade(older);
+  EXPECT_EQ(Lines(older, sTexts), Lines(fresh, sTexts));
+  EXPECT_EQ(Lines(older, "SELECT FProcName FROM t_SupportedProc WHERE FProcName = 'GetICMaxNum'"),
+            "GetICMaxNum\n");
   older.Exec("DECLARE @id int EXEC GetICMaxNum 't_Test', @id OUTPUT");
   EXPECT_EQ(Lines(older, "SELECT FMaxNum FROM t_ICMaxNum WHERE FTableName = 't_Test'"), "1\n");
 }
@@ -155,10 +179,10 @@ TEST(SchemaUpgradeTest, AddsTheLookupIndexesOfANewLedgerOnce) {
              "DROP INDEX t_ItemDetail.ix_t_ItemDetail_Items DROP INDEX t_RP_ICItem.ix_t_RP_ICItem_Number "
              "DROP INDEX t_Voucher.ix_t_Voucher_Number");
   ASSERT_EQ(older.Scalar(indexes).ToLong(), 1);  // ix_t_Item_Extern of the first schema
-  ado::ExecuteScript(older.Open(), UpgradeScript());
+  Upgrade(older);
   EXPECT_EQ(older.Scalar(indexes).ToLong(), fresh.Scalar(indexes).ToLong());
   EXPECT_EQ(fresh.Scalar(indexes).ToLong(), 8);
-  ado::ExecuteScript(older.Open(), UpgradeScript());
+  Upgrade(older);
   EXPECT_EQ(older.Scalar(indexes).ToLong(), 8);
 }
 

@@ -1,6 +1,7 @@
 // Test support: a new GL database of the engine in a temporary server directory, made the way
-// `glimport init` makes one (schema/gl.sql, then the administrator user 16 mapped to the
-// account that runs the tests, member of the administrators group 1). Removed with the object.
+// `glimport init` makes one (schema/gl.sql and schema/gl-procedures.sql, then the administrator
+// user 16 mapped to the account that runs the tests, member of the administrators group 1).
+// Removed with the object.
 // Header only; a test that includes it links the engine (sqlite3.h through test_helpers.h).
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "family/ledger_schema/ledger_schema.h"
 #include "family/security/security_info.h"
 #include "interfaces/ado.h"
 #include "platform/automation/variant.h"
@@ -57,12 +59,12 @@ inline void CreateEmptyDatabase(const std::string& server, const std::string& ca
 }
 
 // A new GL database `catalog` in the server directory `server`, made the way `glimport init`
-// makes one: schema/gl.sql, then the account that runs the tests as the ledger's administrator.
+// makes one: schema/gl.sql and schema/gl-procedures.sql, then the account that runs the tests as the ledger's administrator.
 inline void CreateLedger(const std::string& server, const std::string& catalog) {
   CreateEmptyDatabase(server, catalog);
   ado::ConnectionPtr connection = OpenConnection(EngineConnectString(server, catalog));
   connection->CommandTimeout = 0;
-  ado::ExecuteScript(connection, ReadFile(SourcePath("schema/gl.sql")));
+  family::RunLedgerSchema(connection, ReadFile(SourcePath("schema/gl.sql")), SourcePath("schema"));
   family::AddLedgerAdministrator(connection, family::CurrentAccountLogin());
   connection->Close();
 }
