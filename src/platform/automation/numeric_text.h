@@ -36,9 +36,13 @@ struct NumericSyntax {
 
 // The automation conversions (Variant, Currency): every form above.
 inline constexpr NumericSyntax kAutomationNumbers{true, true, true};
-// The SQL engine's decimals, from text and from the shortest text of a double: no "d"
-// exponent, no radix forms.
+// The SQL engine's decimals from the shortest text of a double ("1e+20"): no "d" exponent, no
+// radix forms.
 inline constexpr NumericSyntax kSqlNumbers{true, true, false};
+// Text that the SQL engine converts to decimal, numeric or money: blanks (tabs too) around a
+// sign, digits and a point. No exponent: SQL Server takes one only in text converted to float,
+// and refuses "1e3" as decimal (8114).
+inline constexpr NumericSyntax kSqlDecimalText{true, false, false};
 // The ADO layer's decimal parameters: spaces around, sign, digits and a point, nothing else.
 inline constexpr NumericSyntax kPlainDecimals{false, false, false};
 

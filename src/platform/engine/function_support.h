@@ -34,9 +34,9 @@ Int128 Pow10(int n);
 std::string ScaledToText(Int128 value, int scale);
 double ScaledToDouble(Int128 value, int scale);
 // A value as value * 10^scale, rounded half away from zero. Text is read as decimal text
-// (sign, digits, point, exponent; blanks around); doubles by their shortest text, which is the
-// decimal number that was stored. False when the text is no number or the value has more than
-// 38 digits at the scale.
+// (sign, digits, point; blanks around; no exponent, which SQL Server refuses in text converted
+// to decimal); doubles by their shortest text, which is the decimal number that was stored.
+// False when the text is no number or the value has more than 38 digits at the scale.
 bool ValueToScaled(sqlite3_value* value, int scale, Int128& out);
 
 // Scalar functions (argc, argv as SQLite passes them).

@@ -31,7 +31,9 @@ Int128 Pow10(int n) {
 
 namespace {
 
+using automation::internal::kSqlDecimalText;
 using automation::internal::kSqlNumbers;
+using automation::internal::NumericSyntax;
 using automation::internal::ParseDecimalText;
 using automation::internal::Rounding;
 using automation::internal::ScaledDecimal;
@@ -39,10 +41,11 @@ using automation::internal::ScaledDecimal;
 // The most digits a decimal has (decimal(38, s)).
 constexpr int kMaxDecimalDigits = 38;
 
-// Decimal text ("-12.5", "1e3", " 7 ") as value * 10^scale, rounded half away from zero. False
-// when the text is no number or has more than 38 digits at the scale.
-bool ParseScaled(std::string_view text, int scale, Int128& out) {
-  const auto decimal = ParseDecimalText(text, kSqlNumbers);
+// Decimal text in `syntax` ("-12.5", " 7 ", "1e3" where it takes exponents) as
+// value * 10^scale, rounded half away from zero. False when the text is no number in that
+// syntax or has more than 38 digits at the scale.
+bool ParseScaled(std::string_view text, const NumericSyntax& syntax, int scale, Int128& out) {
+  const auto decimal = ParseDecimalText(text, syntax);
   return decimal &&
          ScaledDecimal(*decimal, scale, Rounding::HalfAwayFromZero, kMaxDecimalDigits, out);
 }
@@ -82,7 +85,8 @@ double ScaledToDouble(Int128 value, int scale) {
 }
 
 // A value as value * 10^scale. Doubles are taken by their shortest text, which is the decimal
-// number that was stored.
+// number that was stored (exponent and all); text is read without an exponent, as SQL Server
+// reads text converted to decimal.
 bool ValueToScaled(sqlite3_value* value, int scale, Int128& out) {
   switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
@@ -91,11 +95,12 @@ bool ValueToScaled(sqlite3_value* value, int scale, Int128& out) {
     case SQLITE_FLOAT: {
       char buffer[64];
       auto r = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_value_double(value));
-      return ParseScaled(std::string_view(buffer, static_cast<size_t>(r.ptr - buffer)), scale, out);
+      return ParseScaled(std::string_view(buffer, static_cast<size_t>(r.ptr - buffer)), kSqlNumbers,
+                         scale, out);
     }
     default: {
       const unsigned char* text = sqlite3_value_text(value);
-      return text && ParseScaled(reinterpret_cast<const char*>(text), scale, out);
+      return text && ParseScaled(reinterpret_cast<const char*>(text), kSqlDecimalText, scale, out);
     }
   }
 }
