@@ -23,6 +23,8 @@ TEST(ConnectionStringTest, ReadsKeysWithoutRegardToCaseAndQuotedValues) {
       {"Data Source=", "Data Source", ""},
       {"Data Source=a", "Initial Catalog", nullptr},
       {"junk;Data Source=a", "Data Source", "a"},
+      {"x;y;Data Source=a;z;;Initial Catalog=b;w", "Initial Catalog", "b"},
+      {"x;y;Data Source=a;z;;Initial Catalog=b;w", "z", nullptr},
   };
   for (const Case& c : cases) {
     std::optional<std::string> value = ConnectionString::Parse(c.text).Get(c.key);
