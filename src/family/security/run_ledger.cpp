@@ -12,11 +12,16 @@ namespace {
 class RunLedgerHolder : public complus::ResourceManager {
  public:
   explicit RunLedgerHolder(std::shared_ptr<RunLedger> run) : run_(std::move(run)) {}
-  void Commit() override { run_->Connection = nullptr; }
-  void Rollback() override { run_->Connection = nullptr; }
+  void Commit() override { LetGo(); }
+  void Rollback() override { LetGo(); }
   const std::shared_ptr<RunLedger>& Run() const { return run_; }
 
  private:
+  void LetGo() {
+    run_->Commands.clear();
+    run_->Connection = nullptr;
+  }
+
   std::shared_ptr<RunLedger> run_;
 };
 

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "interfaces/ado.h"
@@ -27,6 +29,9 @@ namespace family {
 // keeps up to date here. Only facts found to hold are kept, so a refusal is always looked up.
 struct RunLedger {
   ado::ConnectionPtr Connection;
+  // The services' commands on Connection by statement text, made once per run and run again with
+  // new parameter values; let go of with the connection.
+  std::unordered_map<std::string, ado::CommandPtr> Commands;
   std::optional<int32_t> UserID;    // the caller's FUserID (-1: none), once looked up
   std::set<int32_t> VoucherGroups;  // voucher groups found to exist
   std::set<int32_t> DetailAccounts;  // accounts found to exist and to be detail accounts

@@ -34,23 +34,31 @@ Param Text(const Variant& vValue, int32_t lSize) {
                                                                        : Variant(vValue.ToString())};
 }
 
-ado::RecordsetPtr Run(const ado::ConnectionPtr& pConnection, const std::string& sText,
-                      const std::vector<Param>& params) {
-  ado::CommandPtr pCommand = ado::Command::Create();
-  pCommand->SetActiveConnection(pConnection);
-  pCommand->CommandType = ado::adCmdText;
-  pCommand->CommandText = sText;
-  for (const Param& p : params) {
-    pCommand->Append(
-        ado::Command::CreateParameter("", p.Type, ado::adParamInput, p.Size, p.Value));
+// Runs sText with the parameters on the run's connection. The command of a text is made on its
+// first use in the run and then run again with the new values, so a voucher pays no command or
+// parameter objects of its own.
+ado::RecordsetPtr Run(RunLedger& run, const std::string& sText, const std::vector<Param>& params) {
+  ado::CommandPtr& pCommand = run.Commands[sText];
+  if (!pCommand) {
+    pCommand = ado::Command::Create();
+    pCommand->SetActiveConnection(run.Connection);
+    pCommand->CommandType = ado::adCmdText;
+    pCommand->CommandText = sText;
+  }
+  std::vector<ado::ParameterPtr>& bound = pCommand->Parameters();
+  bound.resize(params.size());
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (!bound[i]) bound[i] = ado::Command::CreateParameter("", params[i].Type, ado::adParamInput);
+    bound[i]->Type = params[i].Type;
+    bound[i]->Size = params[i].Size;
+    bound[i]->Value = params[i].Value;
   }
   return pCommand->Execute();
 }
 
 // The first column of the first row, or Empty.
-Variant Scalar(const ado::ConnectionPtr& pConnection, const std::string& sText,
-               const std::vector<Param>& params) {
-  ado::RecordsetPtr rs = Run(pConnection, sText, params);
+Variant Scalar(RunLedger& run, const std::string& sText, const std::vector<Param>& params) {
+  ado::RecordsetPtr rs = Run(run, sText, params);
   if (rs->State() != ado::adStateOpen || rs->Eof()) return Variant();
   return rs->Value(0);
 }
@@ -66,13 +74,12 @@ struct CheckedEntry {
 };
 
 CheckedEntry CheckEntry(RunLedger& run, const EntryDraft& entry, int32_t lPosition) {
-  const ado::ConnectionPtr& pConnection = run.Connection;
   CheckedEntry checked;
   checked.EntryID = entry.EntryID.IsNull() || entry.EntryID.IsEmpty() ? lPosition
                                                                       : entry.EntryID.ToLong();
   checked.AccountID = entry.AccountID.ToLong();
   if (!run.DetailAccounts.count(checked.AccountID)) {
-    Variant vDetail = Scalar(pConnection, "Select FDetail From t_Account Where FAccountID = ?",
+    Variant vDetail = Scalar(run, "Select FDetail From t_Account Where FAccountID = ?",
                              {Int(checked.AccountID)});
     if (vDetail.IsEmpty()) {
       Refuse("Account " + std::to_string(checked.AccountID) + " does not exist.");
@@ -86,7 +93,7 @@ CheckedEntry CheckEntry(RunLedger& run, const EntryDraft& entry, int32_t lPositi
   // Currency 0 is the all-currency total of the balance tables, never an entry's currency.
   if (checked.CurrencyID == 0 ||
       (!run.Currencies.count(checked.CurrencyID) &&
-       Scalar(pConnection, "Select FCurrencyID From t_Currency Where FCurrencyID = ?",
+       Scalar(run, "Select FCurrencyID From t_Currency Where FCurrencyID = ?",
               {Int(checked.CurrencyID)}).IsEmpty())) {
     Refuse("Currency " + std::to_string(checked.CurrencyID) + " does not exist.");
   }
@@ -104,7 +111,7 @@ CheckedEntry CheckEntry(RunLedger& run, const EntryDraft& entry, int32_t lPositi
     const int32_t lItemID = vItem.ToLong();
     auto known = run.ItemClasses.find(lItemID);
     if (known == run.ItemClasses.end()) {
-      Variant vClass = Scalar(pConnection, "Select FItemClassID From t_Item Where FItemID = ?",
+      Variant vClass = Scalar(run, "Select FItemClassID From t_Item Where FItemID = ?",
                               {Int(lItemID)});
       if (vClass.IsEmpty()) Refuse("Item " + std::to_string(lItemID) + " does not exist.");
       known = run.ItemClasses.emplace(lItemID, vClass.ToLong()).first;
@@ -139,14 +146,13 @@ int32_t DetailIDOf(RunLedger& run, const std::map<int32_t, int32_t>& itemByClass
   if (known != run.ItemDetails.end()) return known->second;
   std::vector<Param> params;
   for (int32_t lValue : key) params.push_back(Int(lValue));
-  const ado::ConnectionPtr& pConnection = run.Connection;
   const std::string sFind = "Select FDetailID From t_ItemDetail Where " + sWhere;
-  Variant vID = Scalar(pConnection, sFind, params);
+  Variant vID = Scalar(run, sFind, params);
   if (vID.IsEmpty()) {
-    Run(pConnection, "Insert Into t_ItemDetail (" + sColumns + ") Values (" + sMarks + ")", params);
-    vID = Scalar(pConnection, sFind, params);
+    Run(run, "Insert Into t_ItemDetail (" + sColumns + ") Values (" + sMarks + ")", params);
+    vID = Scalar(run, sFind, params);
     for (const auto& [lClass, lItemID] : itemByClass) {
-      Run(pConnection, "Insert Into t_ItemDetailV (FDetailID,FItemClassID,FItemID) Values (?,?,?)",
+      Run(run, "Insert Into t_ItemDetailV (FDetailID,FItemClassID,FItemID) Values (?,?,?)",
           {Int(vID.ToLong()), Int(lClass), Int(lItemID)});
     }
   }
@@ -158,7 +164,7 @@ int32_t NextVoucherNumber(RunLedger& run, const std::array<int32_t, 3>& key) {
   auto known = run.VoucherNumbers.find(key);
   if (known == run.VoucherNumbers.end()) {
     const int32_t lGreatest =
-        Scalar(run.Connection,
+        Scalar(run,
                "Select ISNULL(MAX(FNumber),0) From t_Voucher "
                "Where FYear = ? And FPeriod = ? And FGroupID = ?",
                {Int(key[0]), Int(key[1]), Int(key[2])}).ToLong();
@@ -170,7 +176,6 @@ int32_t NextVoucherNumber(RunLedger& run, const std::array<int32_t, 3>& key) {
 }  // namespace
 
 int32_t StoreVoucher(RunLedger& run, const VoucherDraft& voucher) {
-  const ado::ConnectionPtr& pConnection = run.Connection;
   if (voucher.Entries.empty()) Refuse("A voucher needs at least one entry.");
   const int32_t lYear = voucher.Year.ToLong();
   const int32_t lPeriod = voucher.Period.ToLong();
@@ -180,7 +185,7 @@ int32_t StoreVoucher(RunLedger& run, const VoucherDraft& voucher) {
   }
   const int32_t lGroupID = voucher.GroupID.ToLong();
   if (!run.VoucherGroups.count(lGroupID)) {
-    if (Scalar(pConnection, "Select FGroupID From t_VoucherGroup Where FGroupID = ?",
+    if (Scalar(run, "Select FGroupID From t_VoucherGroup Where FGroupID = ?",
                {Int(lGroupID)}).IsEmpty()) {
       Refuse("Voucher group " + std::to_string(lGroupID) + " does not exist.");
     }
@@ -202,7 +207,7 @@ int32_t StoreVoucher(RunLedger& run, const VoucherDraft& voucher) {
   const int32_t lNumber = NextVoucherNumber(run, key);
   // The new FVoucherID comes back from the same batch.
   const int32_t lVoucherID =
-      Scalar(pConnection,
+      Scalar(run,
              "Insert Into t_Voucher (FDate,FTransDate,FYear,FPeriod,FGroupID,FNumber,FReference,"
              "FExplanation,FAttachments,FEntryCount,FDebitTotal,FCreditTotal,FInternalInd,"
              "FPreparerID) Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?) Select SCOPE_IDENTITY()",
@@ -218,7 +223,7 @@ int32_t StoreVoucher(RunLedger& run, const VoucherDraft& voucher) {
   for (size_t i = 0; i < entries.size(); ++i) {
     const EntryDraft& draft = voucher.Entries[i];
     const CheckedEntry& entry = entries[i];
-    Run(pConnection,
+    Run(run,
         "Insert Into t_VoucherEntry (FVoucherID,FEntryID,FExplanation,FAccountID,FDetailID,"
         "FCurrencyID,FExchangeRate,FDC,FAmountFor,FAmount,FUnitPrice,FInternalInd,"
         "FSettleTypeID,FTransNo) Values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
