@@ -56,6 +56,11 @@ TEST_F(SqlCommandTest, ErrorsPrintTheirNumberLevelStateAndLine) {
       {"\n\nInsert k Values (1, 'again')", "Msg 2627, Level 14, State 1, Line 3", "duplicate key"},
       {"Insert k Values (3, 'toolong')", "Msg 8152, Level 16, State 14, Line 1", "truncated"},
       {"Select Cast(2147483647 As int) + 1", "Msg 8115, Level 16, State 2, Line 1", "overflow"},
+      {"Select DateAdd(mth, 1, '2007-01-31')", "Msg 155, Level 15, State 1, Line 1", "dateadd option"},
+      {"Select DateDiff(ms, '2000-01-01', '2001-01-01')", "Msg 535, Level 16, State 0, Line 1", "datediff"},
+      {"Select DateAdd(year, 8000, '2007-01-31')", "Msg 517, Level 16, State 1, Line 1", "'datetime'"},
+      {"Select Power(10, 10)", "Msg 232, Level 16, State 3, Line 1", "type int"},
+      {"Select Sqrt(-1)", "Msg 3623, Level 16, State 1, Line 1", "floating point"},
       {"Commit", "Msg 3902, Level 16, State 1, Line 1", "COMMIT TRANSACTION"},
       // Inside IF and WHILE, the line is that of the failing statement.
       {"If 1 = 1\nBegin\n  Select 1\n  Select 1/0\nEnd", "Msg 8134, Level 16, State 1, Line 4", "zero"},

@@ -34,10 +34,11 @@ struct LevelAndState {
 
 LevelAndState LevelAndStateOf(int nativeError) {
   switch (nativeError) {
-    case 102: case 156: case 170: case 191: return {15, 1};
+    case 102: case 155: case 156: case 170: case 191: case 1023: return {15, 1};
     case 137: return {15, 2};
     case 515: case 8115: return {16, 2};
-    case 547: return {16, 0};
+    case 535: case 547: return {16, 0};
+    case 232: return {16, 3};
     case 1801: return {16, 3};
     case 2601: case 2627: return {14, 1};
     case 2714: return {16, 6};
