@@ -222,9 +222,33 @@ SqlText Generator::Insert(const InsertStmt& stmt, bool& explicitIdentity) {
   }
   if (plainCore) {
     GenCore(*query.core, &query.orderBy, out, &types);
-  } else {
-    GenQuery(query, out);
+    return Finish(std::move(out));
   }
+  // Other queries (UNION, *) are read through a CTE that names their columns by position, so
+  // that each value still converts to the type of its column.
+  std::string cte = "WITH \"__s\"(";
+  Source rows;
+  rows.name = "__s";
+  std::vector<Expr> values(types.size());
+  for (size_t i = 0; i < types.size(); ++i) {
+    values[i].kind = ExprKind::Column;
+    values[i].text = "__c" + std::to_string(i);
+    if (i) cte += ", ";
+    AppendQuoted(cte, values[i].text);
+    rows.columns.emplace_back(values[i].text, SqlType{});
+  }
+  cte += ") AS (";
+  GenQuery(query, cte);
+  cte += ") ";
+  out.insert(0, cte);
+  ScopeGuard guard(scope_);
+  scope_.push_back(std::move(rows));
+  out += "SELECT ";
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) out += ", ";
+    GenWriteValue(values[i], types[i], out);
+  }
+  out += " FROM \"__s\"";
   return Finish(std::move(out));
 }
 
