@@ -42,6 +42,32 @@ TEST(KeyedDictionary, KeysIgnoreCaseAndKeepInsertionOrder) {
   EXPECT_EQ(ErrorOf([&] { d.Key(4); }), automation::kSubscriptOutOfRange);
 }
 
+// Sizes on both sides of where the dictionary starts keeping an index of its keys: every key is
+// found in any letter case, a replaced value keeps its position, and a copy finds what it holds.
+TEST(KeyedDictionary, KeysAreFoundAtEverySize) {
+  for (int iSize : {1, 12, 23, 24, 25, 60}) {
+    SCOPED_TRACE(iSize);
+    KeyedDictionary d;
+    for (int i = 0; i < iSize; ++i) d.SetValue("Key" + std::to_string(i), i);
+    for (int i = 0; i < iSize; ++i) d.SetValue("KEY" + std::to_string(i), i * 10);  // replaces
+    d.SetValue("kEyLast", -1);
+    ASSERT_EQ(d.Count(), iSize + 1);
+    auto copy = d.Copy();
+    copy->SetValue("KEYLAST", -2);
+    for (int i = 0; i < iSize; ++i) {
+      const std::string sKey = "key" + std::to_string(i);
+      EXPECT_EQ(d.Key(i + 1), "Key" + std::to_string(i));
+      EXPECT_EQ(d.Value(sKey), Variant(i * 10)) << sKey;
+      EXPECT_EQ(copy->Value(automation::ToUpperAscii(sKey)), Variant(i * 10)) << sKey;
+    }
+    EXPECT_EQ(d.Value("KeyLast"), Variant(-1));
+    EXPECT_EQ(copy->Value("keylast"), Variant(-2));
+    EXPECT_EQ(copy->Count(), iSize + 1);
+    EXPECT_FALSE(d.Contains("Key" + std::to_string(iSize)));
+    EXPECT_FALSE(d.Contains("Key"));
+  }
+}
+
 TEST(KeyedDictionary, NestedObjectsAndShallowCopy) {
   auto voucher = std::make_shared<KeyedDictionary>();
   auto entries = std::make_shared<ItemList>();

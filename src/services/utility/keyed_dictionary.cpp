@@ -25,13 +25,33 @@ void RegisterUtilityClasses() {
 
 KeyedDictionary::~KeyedDictionary() { (void)kRegistered; }
 
+size_t KeyedDictionary::Find(const std::string& sKey) const {
+  if (!index_.empty()) {
+    auto it = index_.find(automation::ToUpperAscii(sKey));
+    return it == index_.end() ? entries_.size() : it->second;
+  }
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (automation::EqualsNoCase(entries_[i].first, sKey)) return i;
+  }
+  return entries_.size();
+}
+
 void KeyedDictionary::SetValue(const std::string& sKey, const automation::Variant& vValue) {
   std::lock_guard lock(mutex_);
-  auto [it, inserted] = index_.emplace(automation::ToUpperAscii(sKey), entries_.size());
-  if (inserted) {
-    entries_.emplace_back(sKey, vValue);
-  } else {
-    entries_[it->second].second = vValue;
+  const size_t position = Find(sKey);
+  if (position < entries_.size()) {
+    entries_[position].second = vValue;
+    return;
+  }
+  if (entries_.empty()) entries_.reserve(16);
+  entries_.emplace_back(sKey, vValue);
+  if (!index_.empty()) {
+    index_.emplace(automation::ToUpperAscii(sKey), position);
+  } else if (entries_.size() == kIndexFrom) {
+    index_.reserve(2 * kIndexFrom);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      index_.emplace(automation::ToUpperAscii(entries_[i].first), i);
+    }
   }
 }
 
@@ -46,13 +66,13 @@ automation::Variant KeyedDictionary::Value(const std::string& sKey) const {
 automation::Variant KeyedDictionary::ValueOrDefault(const std::string& sKey,
                                                     const automation::Variant& vDefault) const {
   std::lock_guard lock(mutex_);
-  auto it = index_.find(automation::ToUpperAscii(sKey));
-  return it == index_.end() ? vDefault : entries_[it->second].second;
+  const size_t position = Find(sKey);
+  return position == entries_.size() ? vDefault : entries_[position].second;
 }
 
 bool KeyedDictionary::Contains(const std::string& sKey) const {
   std::lock_guard lock(mutex_);
-  return index_.count(automation::ToUpperAscii(sKey)) != 0;
+  return Find(sKey) != entries_.size();
 }
 
 int32_t KeyedDictionary::Count() const {

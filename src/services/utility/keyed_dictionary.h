@@ -55,6 +55,12 @@ class KeyedDictionary : public automation::Object {
                                    std::vector<automation::Variant>& args) override;
 
  private:
+  // The position of the key in entries_, or entries_.size() when absent. Small dictionaries
+  // (the usual record of a dozen keys) are searched in order; from kIndexFrom keys on, index_
+  // holds every key.
+  size_t Find(const std::string& sKey) const;
+
+  static constexpr size_t kIndexFrom = 24;
   mutable std::mutex mutex_;
   std::vector<std::pair<std::string, automation::Variant>> entries_;  // insertion order
   std::unordered_map<std::string, size_t> index_;  // upper-cased key -> position in entries_
