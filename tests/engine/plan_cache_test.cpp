@@ -243,7 +243,7 @@ TEST_F(PlanCacheSessionTest, TextsOfOneShapeKeepTheirOwnTypesAndErrors) {
       {"INSERT INTO t (FID, FName) VALUES (12, 'far too long for ten')", "error 8152"},
       {"SELECT FID FROM t WHERE FDate >= '2026-02-01' AND FDate <= '2026-02-28'", "[FID 3/0] 1|"},
       {"SELECT FID FROM t WHERE FDate >= '20260301' AND FDate <= '2026-3-31'", "[FID 3/0] 9|"},
-      {"SELECT FID FROM t WHERE FDate >= 'garbage' AND FDate <= '2026-02-28'", "[FID 3/0]"},
+      {"SELECT FID FROM t WHERE FDate >= 'garbage' AND FDate <= '2026-02-28'", "error 241"},
       {"SELECT FID FROM t WHERE FName = 'ABC'", "[FID 3/0] 1| 11|"},
       {"SELECT FID FROM t WHERE FNum = 12", "[FID 3/0] 1|"},
       {"SELECT FID FROM t WHERE FInt = '2147483646'", "[FID 3/0] 1|"},

@@ -106,13 +106,15 @@ bool Generator::IsDateTyped(const Expr& expr) {
 void Generator::GenDateOperand(const Expr& expr, std::string& out) {
   std::string canonical;
   if (expr.kind == ExprKind::String && IsLifted(expr)) {
-    // Bound in date form when it reads as a date, else as written (BindLiteral); texts
+    // Bound in date form, or 241 raised when it reads as no date (BindLiteral); texts
     // compare alike under either collation here, as a date's text has no letters.
     dateLiterals_.push_back(expr.paramIndex);
     GenLiftedMarker(expr, out);
   } else if (expr.kind == ExprKind::String && CanonicalDateText(expr.text, canonical)) {
     AppendStringLiteral(out, canonical);
-  } else if (expr.kind == ExprKind::Param || expr.kind == ExprKind::Variable) {
+  } else if (expr.kind == ExprKind::Param || expr.kind == ExprKind::Variable || IsTextTyped(expr)) {
+    // datetime ranks above the texts: any other text converts to it, raising 241 when it
+    // reads as no date, rather than comparing as a text.
     out += "__dt(";
     GenExpr(expr, out);
     out += ')';

@@ -211,8 +211,11 @@ void SessionImpl::Bind(Prepared& p, const State& state) {
 void SessionImpl::BindLiteral(const Prepared& p, int index, int slot, const State& state) {
   const Variant& value = state.literals->at(static_cast<size_t>(slot));
   std::string canonical;
-  if (!p.dateLiterals.empty() && std::find(p.dateLiterals.begin(), p.dateLiterals.end(), slot) != p.dateLiterals.end() &&
-      CanonicalDateText(value.ToString(), canonical)) {
+  if (!p.dateLiterals.empty() && std::find(p.dateLiterals.begin(), p.dateLiterals.end(), slot) != p.dateLiterals.end()) {
+    // A text compared with a datetime converts to it, as the text written in place does.
+    if (!CanonicalDateText(value.ToString(), canonical)) {
+      throw MakeError(241, "Conversion failed when converting date and/or time from character string.");
+    }
     sqlite3_bind_text(p.stmt, index + 1, canonical.data(), static_cast<int>(canonical.size()), SQLITE_TRANSIENT);
     return;
   }
