@@ -339,7 +339,7 @@ long PeakResidentKB() {
 void Report(const char* sWhat, int32_t lRows, double dEngine, double dBaseline) {
   const double dEngineUs = dEngine * 1e6 / lRows;
   const double dBaselineUs = dBaseline * 1e6 / lRows;
-  std::printf("%-26s %8d %14.1f %14.2f %9.0fx\n", sWhat, lRows, dEngineUs, dBaselineUs,
+  std::printf("%-26s %8d %14.1f %14.2f %9.1fx\n", sWhat, lRows, dEngineUs, dBaselineUs,
               dEngineUs / dBaselineUs);
 }
 

@@ -41,6 +41,8 @@ class CommandImpl : public Command {
     // Bind: convert every value first; a bad value stops the call before the engine runs.
     std::vector<engine::Param> bound;
     std::vector<size_t> boundIndex;  // parameters_ index of each bound parameter
+    bound.reserve(parameters_.size());
+    boundIndex.reserve(parameters_.size());
     for (size_t i = 0; i < parameters_.size(); ++i) {
       const Parameter& p = *parameters_[i];
       if (p.Direction == adParamReturnValue) continue;
