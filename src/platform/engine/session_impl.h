@@ -171,6 +171,7 @@ class SessionImpl final : public Session {
   static Variant ConvertTo(const Variant& value, const SqlType& type);
 
   void Assign(State& state, int slot, const Variant& value);
+  void AssignArgument(State& state, const ProcedureParam& declared, const Variant& value);
 
   // SELECT @a = x, @b = y FROM ...: the variables take the values of the last row; no row
   // leaves them unchanged.

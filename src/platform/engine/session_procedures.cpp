@@ -65,6 +65,19 @@ Param* SessionImpl::FindArgument(std::vector<Param>& params, std::string_view na
   return nullptr;
 }
 
+// A text argument that does not convert to its parameter's type fails as SQL Server's call
+// does (8114, naming both types), not with the 245/241 of an assignment to a variable.
+void SessionImpl::AssignArgument(State& state, const ProcedureParam& declared, const Variant& value) {
+  try {
+    Assign(state, declared.slot, value);
+  } catch (const Error& error) {
+    const bool conversion = error.NativeError() == 245 || error.NativeError() == 241;
+    if (!conversion || value.Type() != automation::VarType::String) throw;
+    std::string target = declared.type.base == BaseType::Decimal ? "numeric" : declared.type.ToString();
+    throw MakeError(8114, "Error converting data type varchar to " + target + ".");
+  }
+}
+
 void SessionImpl::RunStoredProcedure(Program& program, std::vector<Param>& params, Result& result) {
   const auto& definition = static_cast<const CreateProcedureStmt&>(*program.batch.statements.at(0));
   std::vector<Variant> variables(static_cast<size_t>(program.batch.variableCount), Variant::Null());
@@ -78,7 +91,7 @@ void SessionImpl::RunStoredProcedure(Program& program, std::vector<Param>& param
     Param* argument = FindArgument(params, declared.name, i);
     arguments.push_back(argument);
     if (argument && argument->direction != Direction::Output) {
-      Assign(state, declared.slot, argument->value);
+      AssignArgument(state, declared, argument->value);
     } else if (declared.defaultValue) {
       Assign(state, declared.slot, EvaluateValue(program, *declared.defaultValue, state));
     } else if (!argument) {
