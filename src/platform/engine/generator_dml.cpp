@@ -1,7 +1,9 @@
 #include "platform/engine/generator.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "platform/automation/numeric_text.h"
 #include "platform/engine/errors.h"
 #include "platform/engine/functions.h"
 #include "platform/engine/integer_conversion.h"
@@ -11,24 +13,27 @@ namespace engine {
 
 namespace {
 
-// Rounds a decimal literal to `scale` places at translation time.
-bool RoundLiteral(const std::string& text, int scale, std::string& out) {
-  char* end = nullptr;
-  double value = std::strtod(text.c_str(), &end);
-  if (!end || *end != '\0') return false;
-  // Literals are short; rounding through text keeps them exact.
-  size_t point = text.find('.');
-  if (point == std::string::npos || text.find_first_of("eE") != std::string::npos) {
-    out = text;
-    return true;
+// Whether a numeric literal goes into a decimal(precision, scale) value as it is written: it has
+// at most precision - scale digits before the point and at most scale after it. A literal
+// without an exponent is judged by its digits as written, which its lifted class keeps
+// (auto_parameters.h), so every value of the class is written alike; one with an exponent is
+// never lifted and is judged by its value. Other literals go through __dec, which rounds them
+// and raises 8115 for those too large.
+bool WritesAsItStands(const std::string& text, const SqlType& type) {
+  const auto value = automation::internal::ParseDecimalText(text, automation::internal::kSqlNumbers);
+  if (!value) return false;
+  int before = 0;
+  int after = 0;
+  if (text.find_first_of("eE") == std::string::npos) {
+    const size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const size_t point = std::min(text.find('.'), text.size());
+    before = static_cast<int>(point - sign);
+    after = point < text.size() ? static_cast<int>(text.size() - point - 1) : 0;
+  } else if (!value->digits.empty()) {
+    before = std::max(0, static_cast<int>(value->digits.size()) + value->exponent);
+    after = std::max(0, -value->exponent);
   }
-  size_t decimals = text.size() - point - 1;
-  if (decimals <= static_cast<size_t>(scale)) {
-    out = text;
-    return true;
-  }
-  (void)value;
-  return false;  // let __dec round it
+  return before <= type.precision - type.scale && after <= type.scale;
 }
 
 // The SET list and FROM clause of an UPDATE that takes its values from the CTE "__u": column i
@@ -92,18 +97,13 @@ void Generator::GenWriteValue(const Expr& expr, const SqlType& type, std::string
     return;
   }
   if (type.IsExactNumeric()) {
-    std::string rounded;
-    size_t digits = expr.text.find_first_of(".eE");
-    if (digits == std::string::npos) digits = expr.text.size();
-    if (!expr.text.empty() && expr.text[0] == '-') --digits;
-    bool fits = static_cast<int>(digits) <= type.precision - type.scale;
-    if (fits && (expr.kind == ExprKind::Integer ||
-                 (expr.kind == ExprKind::Float && RoundLiteral(expr.text, type.scale, rounded)))) {
-      // A lifted literal's class settles `fits` and the rounding: its value goes unchanged.
+    if ((expr.kind == ExprKind::Integer || expr.kind == ExprKind::Float) &&
+        WritesAsItStands(expr.text, type)) {
+      // A lifted literal's class settles that: its value goes unchanged.
       if (IsLifted(expr)) {
         GenLiftedMarker(expr, out);
       } else {
-        out += expr.kind == ExprKind::Integer ? expr.text : rounded;
+        out += expr.text;
       }
       return;
     }
