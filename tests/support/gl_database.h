@@ -59,7 +59,8 @@ inline void CreateEmptyDatabase(const std::string& server, const std::string& ca
 }
 
 // A new GL database `catalog` in the server directory `server`, made the way `glimport init`
-// makes one: schema/gl.sql and schema/gl-procedures.sql, then the account that runs the tests as the ledger's administrator.
+// makes one: schema/gl.sql and schema/gl-procedures.sql, then the account that runs the tests as
+// the ledger's administrator.
 inline void CreateLedger(const std::string& server, const std::string& catalog) {
   CreateEmptyDatabase(server, catalog);
   ado::ConnectionPtr connection = OpenConnection(EngineConnectString(server, catalog));
