@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "platform/automation/error.h"
+#include "platform/engine/functions.h"
 #include "platform/engine/generator.h"
 #include "platform/engine/integer_conversion.h"
 #include "platform/engine/parser.h"
@@ -70,6 +71,18 @@ Variant ConvertToInteger(const Variant& value, const SqlType& type) {
   return Variant(converted.value);
 }
 
+// Text becomes a date by the forms a datetime column reads ("YYYYMMDD", "YYYY-MM-DD", ...), so a
+// variable or procedure parameter takes the same texts as a comparison with a column; a text
+// that reads as no date fails with 241.
+Variant ConvertToDate(const Variant& value) {
+  if (value.Type() != automation::VarType::String) return Variant(value.ToDate());
+  std::string canonical;
+  if (!CanonicalDateText(value.ToString(), canonical)) {
+    throw MakeError(241, "Conversion failed when converting date and/or time from character string.");
+  }
+  return Variant(Variant(canonical).ToDate());
+}
+
 }  // namespace
 
 // A value assigned to a variable takes the variable's declared type.
@@ -82,7 +95,7 @@ Variant SessionImpl::ConvertTo(const Variant& value, const SqlType& type) {
         return ConvertToInteger(value, type);
       case BaseType::Money: case BaseType::SmallMoney: return Variant(value.ToCurrency());
       case BaseType::Decimal: case BaseType::Float: case BaseType::Real: return Variant(value.ToDouble());
-      case BaseType::DateTime: case BaseType::SmallDateTime: case BaseType::Date: return Variant(value.ToDate());
+      case BaseType::DateTime: case BaseType::SmallDateTime: case BaseType::Date: return ConvertToDate(value);
       default:
         if (type.IsText()) {
           std::string text = value.ToString();
