@@ -52,6 +52,7 @@ void BigIntResult(sqlite3_context* context, int argc, sqlite3_value** argv);
 void IntegerChain(sqlite3_context* context, int argc, sqlite3_value** argv);
 void Decimal(sqlite3_context* context, int argc, sqlite3_value** argv);
 void ToInt(sqlite3_context* context, int argc, sqlite3_value** argv);
+void ToFloat(sqlite3_context* context, int argc, sqlite3_value** argv);
 void ToBinary(sqlite3_context* context, int argc, sqlite3_value** argv);
 void RowVersion(sqlite3_context* context, int argc, sqlite3_value** argv);
 void NewId(sqlite3_context* context, int argc, sqlite3_value** argv);

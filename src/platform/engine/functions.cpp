@@ -33,6 +33,7 @@ constexpr Registration kRegistrations[] = {
     {"__mod", 2, true, sqlfn::Modulo, nullptr, nullptr},
     {"__to_int", 1, true, sqlfn::ToInt, nullptr, nullptr},
     {"__to_int", 2, true, sqlfn::ToInt, nullptr, nullptr},
+    {"__to_float", 1, true, sqlfn::ToFloat, nullptr, nullptr},
     {"__int", 1, true, sqlfn::IntResult, nullptr, nullptr},
     {"__int", 2, true, sqlfn::IntResult, nullptr, nullptr},
     {"__bigint", 1, true, sqlfn::BigIntResult, nullptr, nullptr},

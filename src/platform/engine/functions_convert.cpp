@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "platform/automation/numeric_text.h"
 #include "platform/engine/function_support.h"
 #include "platform/engine/integer_conversion.h"
 
@@ -35,6 +37,26 @@ void Decimal(sqlite3_context* context, int argc, sqlite3_value** argv) {
     return;
   }
   sqlite3_result_double(context, ScaledToDouble(scaled, scale));
+}
+
+// __to_float(x): CAST to float or real. Text must read as a number, with an optional exponent
+// ("1.5E2"), or be blank (0); anything else ("$12", "1,000", "x") fails with 8114 instead of reading a prefix.
+void ToFloat(sqlite3_context* context, int, sqlite3_value** argv) {
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: sqlite3_result_null(context); return;
+    case SQLITE_INTEGER: case SQLITE_FLOAT: sqlite3_result_double(context, sqlite3_value_double(argv[0])); return;
+    default: break;
+  }
+  std::string text = ValueText(argv[0]);
+  if (text.find_first_not_of(" \t") == std::string::npos) {
+    sqlite3_result_double(context, 0);  // blank text converts to 0, as it does to int
+    return;
+  }
+  if (!automation::internal::ParseDecimalText(text, automation::internal::kSqlNumbers)) {
+    RaiseFromFunction(context, 8114, "Error converting data type varchar to float.");
+    return;
+  }
+  sqlite3_result_double(context, std::strtod(text.c_str(), nullptr));
 }
 
 namespace {

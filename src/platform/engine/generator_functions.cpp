@@ -29,9 +29,9 @@ void Generator::GenCast(const Expr& inner, const SqlType& type, std::string& out
     return;
   }
   if (type.base == BaseType::Float || type.base == BaseType::Real) {
-    out += "CAST(";
+    out += "__to_float(";
     GenExpr(inner, out);
-    out += " AS REAL)";
+    out += ')';
     return;
   }
   if (type.IsDateTime()) {
