@@ -38,6 +38,9 @@ double ScaledToDouble(Int128 value, int scale);
 // to decimal); doubles by their shortest text, which is the decimal number that was stored.
 // False when the text is no number or the value has more than 38 digits at the scale.
 bool ValueToScaled(sqlite3_value* value, int scale, Int128& out);
+// Text converted to money ("$1,234.50": a currency symbol and thousands commas) as value *
+// 10^scale. False when it reads as no amount.
+bool MoneyTextToScaled(std::string_view text, int scale, Int128& out);
 
 // Scalar functions (argc, argv as SQLite passes them).
 void Plus(sqlite3_context* context, int argc, sqlite3_value** argv);

@@ -27,6 +27,7 @@ constexpr Registration kRegistrations[] = {
     {"__dsum", 1, false, nullptr, sqlfn::SumStep, sqlfn::SumFinal},
     {"__dec", 2, true, sqlfn::Decimal, nullptr, nullptr},
     {"__dec", 3, true, sqlfn::Decimal, nullptr, nullptr},
+    {"__dec", 4, true, sqlfn::Decimal, nullptr, nullptr},
     {"__minus", 2, true, sqlfn::Minus, nullptr, nullptr},
     {"__mul", 2, true, sqlfn::Multiply, nullptr, nullptr},
     {"__div", 2, true, sqlfn::Divide, nullptr, nullptr},

@@ -27,8 +27,14 @@ void Decimal(sqlite3_context* context, int argc, sqlite3_value** argv) {
   if (scale < 0) scale = 0;
   if (scale > 20) scale = 20;
   int precision = argc > 2 ? sqlite3_value_int(argv[2]) : 0;
+  const bool money = argc > 3 && sqlite3_value_int(argv[3]) != 0;
   Int128 scaled;
-  if (!ValueToScaled(argv[0], scale, scaled)) {
+  if (money && type == SQLITE_TEXT) {
+    if (!MoneyTextToScaled(ValueText(argv[0]), scale, scaled)) {
+      RaiseFromFunction(context, 235, "Cannot convert a char value to money. The char value has incorrect syntax.");
+      return;
+    }
+  } else if (!ValueToScaled(argv[0], scale, scaled)) {
     RaiseFromFunction(context, 8114, "Error converting data type varchar to numeric.");
     return;
   }

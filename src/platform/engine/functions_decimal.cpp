@@ -50,7 +50,34 @@ bool ParseScaled(std::string_view text, const NumericSyntax& syntax, int scale, 
          ScaledDecimal(*decimal, scale, Rounding::HalfAwayFromZero, kMaxDecimalDigits, out);
 }
 
+// Text converted to money may carry a currency symbol before its digits (after an optional sign)
+// and thousands commas anywhere before the point: "$1,234.50" and "-$12" read as 1234.50 and -12.
+std::string MoneyDigits(std::string_view text) {
+  static constexpr std::string_view kSymbols[] = {"$", "\xC2\xA3", "\xE2\x82\xAC", "\xC2\xA5"};  // $ £ € ¥
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+  if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) out += text[pos++];
+  for (std::string_view symbol : kSymbols) {
+    if (text.substr(pos).starts_with(symbol)) {
+      pos += symbol.size();
+      break;
+    }
+  }
+  bool point = false;
+  for (; pos < text.size(); ++pos) {
+    if (text[pos] == '.') point = true;
+    if (text[pos] == ',' && !point) continue;
+    out += text[pos];
+  }
+  return out;
+}
+
 }  // namespace
+
+bool MoneyTextToScaled(std::string_view text, int scale, Int128& out) {
+  return ParseScaled(MoneyDigits(text), kSqlDecimalText, scale, out);
+}
 
 std::string ScaledToText(Int128 value, int scale) {
   bool negative = value < 0;

@@ -77,6 +77,8 @@ void Generator::GenRounded(const Expr& expr, const SqlType& type, std::string& o
   out += std::to_string(type.scale);
   out += ", ";
   out += std::to_string(type.precision);
+  // Money reads text with a currency symbol and thousands commas.
+  if (type.base == BaseType::Money || type.base == BaseType::SmallMoney) out += ", 1";
   out += ')';
 }
 
