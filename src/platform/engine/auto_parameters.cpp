@@ -11,8 +11,25 @@ namespace {
 
 bool IsLiteralToken(const Token& t) { return t.kind == TokenKind::Number || t.kind == TokenKind::String; }
 
+// Whether a number's text has a point, and whether it has an exponent. One pass over the
+// characters: find_first_of with a set searches the set once per character.
+struct NumberForm {
+  bool point = false;
+  bool exponent = false;
+};
+
+NumberForm FormOf(std::string_view text) {
+  NumberForm form;
+  for (char c : text) {
+    form.point = form.point || c == '.';
+    form.exponent = form.exponent || c == 'e' || c == 'E';
+  }
+  return form;
+}
+
 bool IsDecimalWithoutExponent(std::string_view text) {
-  return text.find('.') != std::string_view::npos && text.find_first_of("eE") == std::string_view::npos;
+  NumberForm form = FormOf(text);
+  return form.point && !form.exponent;
 }
 
 size_t DigitCount(std::string_view text) {
@@ -31,7 +48,8 @@ void AppendCount(std::string& key, size_t count) {
 }
 
 void AppendNumberClass(std::string& key, std::string_view text) {
-  if (text.find_first_of(".eE") == std::string_view::npos) {
+  const NumberForm form = FormOf(text);
+  if (!form.point && !form.exponent) {
     key += 'i';
     AppendCount(key, text.size());
     if (text.size() >= 10) {
@@ -41,7 +59,7 @@ void AppendNumberClass(std::string& key, std::string_view text) {
                                (IsBigIntLiteral(text) ? 4 : 0) + (IsBigIntLiteral(negated) ? 8 : 0));
     }
     if (text.size() < 200) return;
-  } else if (IsDecimalWithoutExponent(text) && DigitCount(text) <= kMaxLiftedDecimalDigits) {
+  } else if (form.point && !form.exponent && DigitCount(text) <= kMaxLiftedDecimalDigits) {
     size_t point = text.find('.');
     key += 'f';
     AppendCount(key, point);
