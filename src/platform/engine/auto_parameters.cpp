@@ -11,47 +11,38 @@ namespace {
 
 bool IsLiteralToken(const Token& t) { return t.kind == TokenKind::Number || t.kind == TokenKind::String; }
 
-// Whether a number's text has a point, and whether it has an exponent. One pass over the
-// characters: find_first_of with a set searches the set once per character.
+// What the key and the lifting read of a number's text, found in one pass over its characters.
 struct NumberForm {
-  bool point = false;
+  size_t point = std::string_view::npos;  // where its first point is
   bool exponent = false;
+  size_t digits = 0;
+
+  bool IsDecimalWithoutExponent() const { return point != std::string_view::npos && !exponent; }
 };
 
 NumberForm FormOf(std::string_view text) {
   NumberForm form;
-  for (char c : text) {
-    form.point = form.point || c == '.';
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    form.digits += c >= '0' && c <= '9';
+    if (c == '.' && form.point == std::string_view::npos) form.point = i;
     form.exponent = form.exponent || c == 'e' || c == 'E';
   }
   return form;
 }
 
-bool IsDecimalWithoutExponent(std::string_view text) {
-  NumberForm form = FormOf(text);
-  return form.point && !form.exponent;
-}
-
-size_t DigitCount(std::string_view text) {
-  size_t digits = 0;
-  for (char c : text) digits += c >= '0' && c <= '9';
-  return digits;
-}
-
 // Decimals of up to 15 digits read the same through strtod as through SQLite's own parser.
 constexpr size_t kMaxLiftedDecimalDigits = 15;
 
-void AppendCount(std::string& key, size_t count) {
-  // Counts are small; one character each keeps the key short (counts past 200 share a class
-  // only with equal texts, as such literals are never lifted).
-  key += static_cast<char>(count < 200 ? '0' + count : 0xFF);
-}
+// Counts are small; one character each keeps the key short (counts past 200 share a class
+// only with equal texts, as such literals are never lifted).
+char CountClass(size_t count) { return static_cast<char>(count < 200 ? '0' + count : 0xFF); }
 
 void AppendNumberClass(std::string& key, std::string_view text) {
   const NumberForm form = FormOf(text);
-  if (!form.point && !form.exponent) {
-    key += 'i';
-    AppendCount(key, text.size());
+  if (form.point == std::string_view::npos && !form.exponent) {
+    const char cls[] = {'i', CountClass(text.size())};
+    key.append(cls, sizeof cls);
     if (text.size() >= 10) {
       // Where the int and bigint ranges end, a minus in front may matter.
       std::string negated = "-" + std::string(text);
@@ -59,11 +50,9 @@ void AppendNumberClass(std::string& key, std::string_view text) {
                                (IsBigIntLiteral(text) ? 4 : 0) + (IsBigIntLiteral(negated) ? 8 : 0));
     }
     if (text.size() < 200) return;
-  } else if (form.point && !form.exponent && DigitCount(text) <= kMaxLiftedDecimalDigits) {
-    size_t point = text.find('.');
-    key += 'f';
-    AppendCount(key, point);
-    AppendCount(key, text.size() - point - 1);
+  } else if (form.IsDecimalWithoutExponent() && form.digits <= kMaxLiftedDecimalDigits) {
+    const char cls[] = {'f', CountClass(form.point), CountClass(text.size() - form.point - 1)};
+    key.append(cls, sizeof cls);
     return;
   }
   key += 'x';
@@ -210,9 +199,10 @@ class Lifter {
         if (t.kind != TokenKind::Number) return false;
         literal.negative = !e.text.empty() && e.text[0] == '-';
         if (e.text.substr(literal.negative ? 1 : 0) != t.text) return false;
-        if (e.kind == ExprKind::Integer ? !IsBigIntLiteral(e.text)
-                                        : !IsDecimalWithoutExponent(t.text) ||
-                                              DigitCount(t.text) > kMaxLiftedDecimalDigits) {
+        if (e.kind == ExprKind::Integer) {
+          if (!IsBigIntLiteral(e.text)) return false;
+        } else if (NumberForm form = FormOf(t.text);
+                   !form.IsDecimalWithoutExponent() || form.digits > kMaxLiftedDecimalDigits) {
           return false;
         }
         break;
