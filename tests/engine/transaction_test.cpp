@@ -156,6 +156,23 @@ TEST_F(TransactionTest, IdentityValuesOfAKilledProcessAreNotHandedOutAgain) {
   EXPECT_EQ(Rows("SELECT FEntryID, FNumber FROM t_Entry ORDER BY FEntryID"), "100|1\n120|3");
 }
 
+// Each statement of a transaction records the counter it moved, not only the first: after a
+// rollback, and after a dropped table is made again, no value handed out is handed out again.
+TEST_F(TransactionTest, RolledBackIdentityValuesOfEveryStatementAreNotHandedOutAgain) {
+  session_.reset();
+  auto database = Database::Open(target_);
+  auto session = Session::Open(database);
+  for (int round = 0; round < 2; ++round) {
+    Exec(*session, "CREATE TABLE t_Voucher (FVoucherID int IDENTITY(1,1) NOT NULL PRIMARY KEY, FNumber int NOT NULL)");
+    database->Begin();
+    for (int i = 1; i <= 3; ++i) Exec(*session, "INSERT INTO t_Voucher (FNumber) VALUES (" + std::to_string(i) + ")");
+    database->Rollback();
+    Exec(*session, "INSERT INTO t_Voucher (FNumber) VALUES (4)");
+    EXPECT_EQ(Rows(*session, "SELECT FVoucherID, FNumber FROM t_Voucher"), "4|4") << "round " << round;
+    Exec(*session, "DROP TABLE t_Voucher");
+  }
+}
+
 // A connection checks the values handed out elsewhere once per transaction: a later transaction
 // of the same connection sees those of a process that died in between.
 TEST_F(TransactionTest, EachTransactionSeesIdentityValuesOfAProcessKilledBeforeIt) {

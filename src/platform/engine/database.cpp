@@ -87,6 +87,7 @@ DatabaseImpl::DatabaseImpl(Target target, std::string path, PooledConnection con
 
 DatabaseImpl::~DatabaseImpl() {
   for (sqlite3_stmt* query : counterQueries_) sqlite3_finalize(query);
+  for (sqlite3_stmt* query : sequenceRowQueries_) sqlite3_finalize(query);
   if (path_.empty()) {
     plans_.reset();
     catalog_.reset();
@@ -281,23 +282,60 @@ void DatabaseImpl::NoteIdentityInsert(const std::string& table, bool temp) {
 
 std::optional<IdentityLedger::Counter> DatabaseImpl::ReadCounter(int schema, const std::string& table) {
   if (counterQueriesVersion_ != catalog_->Version()) {
-    for (sqlite3_stmt*& query : counterQueries_) {
-      sqlite3_finalize(query);
-      query = nullptr;
+    for (sqlite3_stmt** queries : {counterQueries_, sequenceRowQueries_}) {
+      for (int i : {0, 1}) {
+        sqlite3_finalize(queries[i]);
+        queries[i] = nullptr;
+      }
     }
+    for (auto& rows : sequenceRows_) rows.clear();
     counterQueriesVersion_ = catalog_->Version();
+  }
+  const std::string prefix = schema == 0 ? "main." : "temp.";
+  auto readRow = [&](sqlite3_stmt* stmt) {
+    IdentityLedger::Counter counter;
+    counter.table = ToLowerAscii(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    counter.value = sqlite3_column_int64(stmt, 1);
+    counter.increment = sqlite3_column_int64(stmt, 2);
+    return counter;
+  };
+  // sqlite_sequence has no index: once a table's row there is known, the read seeks it by row id.
+  // The row keeps its id while the counter moves; a row that no longer names the table sends the
+  // read to the scanning query below.
+  auto known = sequenceRows_[schema].find(table);
+  if (known != sequenceRows_[schema].end()) {
+    sqlite3_stmt*& seek = sequenceRowQueries_[schema];
+    auto prepareSeek = [&] {
+      std::string text = "SELECT i.tbl, s.seq, i.incr FROM " + prefix + "\"__identity\" i, " + prefix +
+                         "sqlite_sequence s WHERE i.tbl = ?1 AND s.rowid = ?2 AND s.name = i.tbl COLLATE NOCASE";
+      return sqlite3_prepare_v2(db_, text.c_str(), -1, &seek, nullptr) == SQLITE_OK;
+    };
+    if (seek || prepareSeek()) {
+      sqlite3_bind_text(seek, 1, table.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_int64(seek, 2, known->second);
+      std::optional<IdentityLedger::Counter> counter;
+      if (sqlite3_step(seek) == SQLITE_ROW && sqlite3_column_type(seek, 1) != SQLITE_NULL) counter = readRow(seek);
+      sqlite3_reset(seek);
+      sqlite3_clear_bindings(seek);
+      if (counter) return counter;
+    } else {
+      sqlite3_finalize(seek);
+      seek = nullptr;
+    }
+    sequenceRows_[schema].erase(known);
   }
   sqlite3_stmt*& stmt = counterQueries_[schema];
   if (!stmt) {
     // Tables whose identity is the row id keep their counter in sqlite_sequence, the others in
     // __identity; sqlite_sequence exists once such a table was made (a schema change, after
     // which the query is made again).
-    std::string prefix = schema == 0 ? "main." : "temp.";
-    std::string withSequence = "SELECT i.tbl, coalesce((SELECT s.seq FROM " + prefix +
-                               "sqlite_sequence s WHERE s.name = i.tbl COLLATE NOCASE), i.cur), i.incr FROM " +
-                               prefix + "\"__identity\" i WHERE i.tbl = ?1";
-    std::string plain = "SELECT tbl, cur, incr FROM " + prefix + "\"__identity\" WHERE tbl = ?1";
-    if (sqlite3_prepare_v2(db_, withSequence.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    std::string sequenceText = "SELECT i.tbl, coalesce((SELECT s.seq FROM " + prefix +
+                               "sqlite_sequence s WHERE s.name = i.tbl COLLATE NOCASE), i.cur), i.incr, "
+                               "(SELECT s.rowid FROM " + prefix +
+                               "sqlite_sequence s WHERE s.name = i.tbl COLLATE NOCASE) FROM " + prefix +
+                               "\"__identity\" i WHERE i.tbl = ?1";
+    std::string plain = "SELECT tbl, cur, incr, NULL FROM " + prefix + "\"__identity\" WHERE tbl = ?1";
+    if (sqlite3_prepare_v2(db_, sequenceText.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
       sqlite3_finalize(stmt);
       stmt = nullptr;
       if (sqlite3_prepare_v2(db_, plain.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
@@ -311,10 +349,8 @@ std::optional<IdentityLedger::Counter> DatabaseImpl::ReadCounter(int schema, con
   sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_STATIC);
   std::optional<IdentityLedger::Counter> counter;
   if (sqlite3_step(stmt) == SQLITE_ROW) {
-    counter.emplace();
-    counter->table = ToLowerAscii(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    counter->value = sqlite3_column_int64(stmt, 1);
-    counter->increment = sqlite3_column_int64(stmt, 2);
+    counter = readRow(stmt);
+    if (sqlite3_column_type(stmt, 3) == SQLITE_INTEGER) sequenceRows_[schema][table] = sqlite3_column_int64(stmt, 3);
   }
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);

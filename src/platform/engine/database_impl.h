@@ -104,6 +104,10 @@ class DatabaseImpl final : public Database {
   std::set<std::string> insertedTables_[2];  // noted since the last RecordIdentities, by schema
   // The queries of ReadCounter by schema, kept while the catalog version they were made for lasts.
   sqlite3_stmt* counterQueries_[2] = {nullptr, nullptr};
+  // By schema: reads the counter of a table whose sqlite_sequence row id is known, verifying the
+  // row's name, so that a read seeks the row instead of scanning sqlite_sequence.
+  sqlite3_stmt* sequenceRowQueries_[2] = {nullptr, nullptr};
+  std::unordered_map<std::string, int64_t> sequenceRows_[2];  // table -> its sqlite_sequence row id
   uint64_t counterQueriesVersion_ = 0;
   int64_t recordedChanges_ = -1;
   size_t listedProcedures_ = 0;
