@@ -66,6 +66,23 @@ TEST(PagedRecordsetTest, ReadsEveryRowOnceInOrderAndKeepsOnlyAWindow) {
   EXPECT_EQ(rs->Value(0).ToLong(), 1000);
 }
 
+TEST(PagedRecordsetTest, FindsAFieldByNameInAnyCaseAndTheFirstOfEqualNames) {
+  std::vector<ado::Field> fields = {ado::Field("FItemID", ado::adInteger, 0), ado::Field("FName", ado::adVarWChar, 80),
+                                    ado::Field("fname", ado::adVarWChar, 80)};
+  auto start = []() -> PagedRecordset::NextPage {
+    return [](std::vector<PagedRecordset::Row>& rows) {
+      rows.push_back({Variant(7), Variant("first"), Variant("second")});
+      return false;
+    };
+  };
+  PagedRecordset rs(fields, 1, start);
+  const std::vector<std::pair<std::string, int32_t>> cases = {
+      {"FItemID", 0}, {"fitemid", 0}, {"FITEMID", 0}, {"FName", 1}, {"fname", 1}, {"FNam", -1}, {"", -1}, {"FItemID ", -1}};
+  for (const auto& [name, index] : cases) EXPECT_EQ(rs.FieldIndex(name), index) << name;
+  EXPECT_EQ(rs.Value("fNAME").ToString(), "first");
+  EXPECT_EQ(ErrorOf([&] { rs.Value("FNumber"); }), ado::kItemNotFound);
+}
+
 TEST(PagedRecordsetTest, EmptySourceIsAtBothEnds) {
   int pages = 0;
   auto rs = Numbers(0, 10, &pages);

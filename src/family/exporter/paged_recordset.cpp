@@ -26,6 +26,9 @@ namespace {
 
 PagedRecordset::PagedRecordset(std::vector<ado::Field> fields, int32_t lRecordCount, Start start)
     : fields_(std::move(fields)), recordCount_(lRecordCount), start_(std::move(start)) {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    fieldIndex_.emplace(automation::ToUpperAscii(fields_[i].Name()), static_cast<int32_t>(i));
+  }
   Restart();
 }
 
@@ -126,10 +129,8 @@ const ado::Field& PagedRecordset::FieldAt(int32_t index) const {
 }
 
 int32_t PagedRecordset::FieldIndex(const std::string& name) const {
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    if (automation::EqualsNoCase(fields_[i].Name(), name)) return static_cast<int32_t>(i);
-  }
-  return -1;
+  auto found = fieldIndex_.find(automation::ToUpperAscii(name));
+  return found == fieldIndex_.end() ? -1 : found->second;
 }
 
 const automation::Variant& PagedRecordset::Value(const std::string& field) const {

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "interfaces/ado.h"
@@ -64,6 +65,9 @@ class PagedRecordset : public ado::Recordset {
   bool HasCurrent() const;
 
   std::vector<ado::Field> fields_;
+  // The index of each field by its upper-cased name, the first of equal names: the writers read
+  // every value by name, and a source row has dozens of fields.
+  std::unordered_map<std::string, int32_t> fieldIndex_;
   int32_t recordCount_;
   Start start_;
   NextPage next_;
