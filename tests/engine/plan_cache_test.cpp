@@ -68,6 +68,7 @@ TEST(PlanCacheTest, LiteralsOfValuesAndComparisonsAreLiftedOthersKeyTheCache) {
       {"INSERT INTO t (a) VALUES (12)", "INSERT INTO t (a) VALUES (123)", false},
       {"INSERT INTO t (a) VALUES (2147483647)", "INSERT INTO t (a) VALUES (2147483648)", false},
       {"INSERT INTO t (a) VALUES (1.25)", "INSERT INTO t (a) VALUES (1.255)", false},
+      {"INSERT INTO t (c) VALUES (34.5)", "INSERT INTO t (c) VALUES (3.45)", false},
       {"INSERT INTO t (b) VALUES ('x')", "INSERT INTO t (b) VALUES (N'x')", false},
       {"SELECT b FROM t WHERE a IN (1, 2)", "SELECT b FROM t WHERE a IN (1, 2.5)", false},
       {"SELECT b FROM t WHERE a BETWEEN 'a' AND 'b'", "SELECT b FROM t WHERE a BETWEEN 'a' AND N'b'", false},

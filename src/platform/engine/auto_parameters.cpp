@@ -38,8 +38,8 @@ constexpr size_t kMaxLiftedDecimalDigits = 15;
 // only with equal texts, as such literals are never lifted).
 char CountClass(size_t count) { return static_cast<char>(count < 200 ? '0' + count : 0xFF); }
 
-void AppendNumberClass(std::string& key, std::string_view text) {
-  const NumberForm form = FormOf(text);
+// The class of a number whose form is `form` (FormOf(text)).
+void AppendNumberClass(std::string& key, std::string_view text, const NumberForm& form) {
   if (form.point == std::string_view::npos && !form.exponent) {
     const char cls[] = {'i', CountClass(text.size())};
     key.append(cls, sizeof cls);
@@ -59,6 +59,8 @@ void AppendNumberClass(std::string& key, std::string_view text) {
   key += text;
   key += '\x1f';
 }
+
+void AppendNumberClass(std::string& key, std::string_view text) { AppendNumberClass(key, text, FormOf(text)); }
 
 class Lifter {
  public:
@@ -411,22 +413,28 @@ bool AppendQuickShapeKey(std::string& key, std::string_view text, int sessionId,
       i += 2;
       while (i < n && IsHex(static_cast<unsigned char>(text[i]))) ++i;
     } else if ((IsDigitAt(text, i) && !inName(i)) || (c == '.' && IsDigitAt(text, i + 1))) {
+      // The scan finds the number's form as it goes, as FormOf would from its text.
       size_t start = i;
+      NumberForm form;
       while (IsDigitAt(text, i)) ++i;
       if (i < n && text[i] == '.') {
+        form.point = i - start;
         ++i;
         while (IsDigitAt(text, i)) ++i;
       }
+      form.digits = i - start - (form.point == std::string_view::npos ? 0 : 1);
       if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         size_t j = i + 1;
         if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
         if (IsDigitAt(text, j)) {
+          form.exponent = true;
           i = j;
           while (IsDigitAt(text, i)) ++i;
+          form.digits += i - j;
         }
       }
       literal(start, i);
-      AppendNumberClass(key, text.substr(start, i - start));
+      AppendNumberClass(key, text.substr(start, i - start), form);
     } else {
       ++i;
     }
